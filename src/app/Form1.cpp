@@ -1,0 +1,267 @@
+#include "app/Form1.h"
+
+#include "app/FailureReport.h"
+#include "app/Geometry.h"
+#include "app/NumberText.h"
+#include "app/ProgramFont.h"
+#include "app/TransportIcons.h"
+#include "app/UpDown.h"
+#include "app/WindowPlacement.h"
+#include "platform/Path.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace kestrune {
+namespace {
+
+constexpr int kTreeMarginWidth = 1900;
+constexpr int kTreeMarginHeight = 1600;
+
+template <class W> W *named(W *w, const char *name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+} // namespace
+
+QString Form1::captionFor(int major, int minor)
+{
+    return QStringLiteral("Kestrune ") + QString::number(major) + u'.' +
+           QStringLiteral("%1").arg(minor, 2, 10, QLatin1Char('0'));
+}
+
+Form1::Form1(Reporter &reporter, QString exeDir, QWidget *parent)
+    : QWidget(parent), reporter_(reporter), settings_(reporter, QString())
+{
+    setObjectName(QStringLiteral("Form1"));
+    state_.ExeDir = std::move(exeDir);
+    while (state_.ExeDir.size() > 1 && state_.ExeDir.endsWith(u'/'))
+        state_.ExeDir.chop(1);
+    setWindowTitle(QStringLiteral("Kestrune 1.15")); // the design-time caption; start-up replaces it
+    setWindowIcon(programIcon());
+    buildControls();
+}
+
+void Form1::buildControls()
+{
+    auto transport = [this](const char *name, TransportPicture pic, const QString &tip, int left, int top) {
+        auto *b = named(new QToolButton(this), name);
+        b->setIcon(transportIcon(pic));
+        b->setIconSize(QSize(20, 20));
+        b->setToolTip(tip);
+        b->setAutoRaise(false);
+        b->setStyleSheet(QStringLiteral("QToolButton{background-color:rgb(200,204,200);border:1px solid #8c908c;"
+                                        "border-radius:3px}QToolButton:pressed{background-color:rgb(170,174,170)}"));
+        placeTwips(b, left, top, 420, 420);
+        return b;
+    };
+    play = transport("play", TransportPicture::Play, QStringLiteral("再生"), 120, 10);
+    pause = transport("pause", TransportPicture::Pause, QStringLiteral("一時停止"), 600, 10);
+    stop1 = transport("stop1", TransportPicture::Stop, QStringLiteral("停止"), 1080, 10);
+    back = transport("back", TransportPicture::Back, QStringLiteral("戻る"), 360, 490);
+    foward = transport("foward", TransportPicture::Forward, QStringLiteral("進む"), 840, 490);
+
+    auto label = [this](const char *name, const QString &text, int l, int t, int w, int h) {
+        auto *lb = named(new QLabel(text, this), name);
+        lb->setTextFormat(Qt::PlainText);
+        placeTwips(lb, l, t, w, h);
+        return lb;
+    };
+    auto button = [this](const char *name, const QString &text, const QString &tip, int l, int t) {
+        auto *b = named(new QPushButton(text, this), name);
+        if (!tip.isEmpty())
+            b->setToolTip(tip);
+        placeTwips(b, l, t, 975, 375);
+        return b;
+    };
+
+    Label7 = label("Label7", QStringLiteral("Volume"), 120, 960, 615, 195);
+    Slider1 = named(new QSlider(Qt::Horizontal, this), "Slider1");
+    placeTwips(Slider1, 15, 1200, 1475, 255);
+    Label4 = label("Label4", QStringLiteral("再生位置"), 120, 1560, 855, 255);
+    Slider2 = named(new QSlider(Qt::Horizontal, this), "Slider2");
+    placeTwips(Slider2, 15, 1800, 1475, 255);
+    Label5 = label("Label5", QStringLiteral("/"), 0, 2040, 1455, 255);
+    Label5->setAlignment(Qt::AlignCenter);
+    mute = named(new QCheckBox(QStringLiteral("mute"), this), "mute");
+    placeTwips(mute, 120, 2280, 975, 180 + 60);
+
+    ListOpen = button("ListOpen", QStringLiteral("File List"), QStringLiteral("選択されたフォルダ内のFileを表示"), 240, 2640);
+    RootList = button("RootList", QStringLiteral("RootList"), QStringLiteral("ツリーの「根」を登録"), 240, 3120);
+    tagInfo = button("tagInfo", QStringLiteral("タグ編集"), QString(), 240, 3600);
+    TaskTray = button("TaskTray", QStringLiteral("TaskTray"), QString(), 240, 4080);
+    DirOpen = button("DirOpen", QStringLiteral("Folder開く"), QString(), 240, 4560);
+    Environ = button("Environ", QStringLiteral("環境設定"), QString(), 240, 5040);
+
+    ListView1 = named(new QTreeWidget(this), "ListView1");
+    ListView1->setRootIsDecorated(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setColumnCount(0);
+    ListView1->header()->setStretchLastSection(false);
+    ListView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListView1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    placeTwips(ListView1, 1600, 0, 65000, 615);
+
+    Label2 = label("Label2", QString(), 1680, 720, 3855, 255);
+    Text1 = named(new QLineEdit(this), "Text1");
+    placeTwips(Text1, 5520, 720, 495, 270);
+    UpDown1 = named(new UpDown(this), "UpDown1");
+    placeTwips(UpDown1, 6000, 720, 240, 270);
+    Label3 = label("Label3", QStringLiteral("コ目のFile"), 6240, 840, 975, 255);
+
+    TreeView1 = named(new QTreeView(this), "TreeView1");
+    TreeView1->setToolTip(QStringLiteral("右クリックで再生"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    placeTwips(TreeView1, 1605, 1080, 5505, 4455);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+}
+
+void Form1::addStripColumns(FailureReport &formLoad)
+{
+    static const std::array<QString, 9> headers = {
+        QStringLiteral("ﾀｲﾄﾙ"), QStringLiteral("ｱｰﾃｨｽﾄ"), QStringLiteral("ｱﾙﾊﾞﾑ"), QStringLiteral("年"),
+        QStringLiteral("ｺﾒﾝﾄ"), QStringLiteral("ｼﾞｬﾝﾙ"), QStringLiteral("ﾌｧｲﾙ名"), QStringLiteral("ｻｲｽ(MB)"),
+        QStringLiteral("ﾊﾟｽ")};
+    const double tpp = twipsPerPixel(this);
+    QStringList labels;
+    for (const QString &h : headers)
+        labels << h;
+    ListView1->setColumnCount(9);
+    ListView1->setHeaderLabels(labels);
+    for (int i = 0; i < 9; ++i) {
+        formLoad.step([&] {
+            stripStoredText_[i] = settings_.IniRead(sections::StripWidths, kStripWidthKeys[i]);
+            double twips = 0;
+            int pixels = ListView1->header()->defaultSectionSize();
+            if (parseWidth(stripStoredText_[i], &twips)) {
+                if (twips < 0)
+                    throw Failure::invalidValue();
+                pixels = int(std::lround(twips / tpp));
+            }
+            ListView1->setColumnWidth(i, pixels);
+            stripAppliedPixels_[i] = pixels;
+        });
+    }
+}
+
+void Form1::FormLoad()
+{
+    FailureReport formLoad(reporter_, QStringLiteral("FormLoad("));
+    // 1. File names.
+    state_.WriteFileName = QStringLiteral("status.ini");
+    state_.RootsList = QStringLiteral("RootList.txt");
+    settings_.setPath(joinPath(state_.ExeDir, state_.WriteFileName));
+
+    // 2. Settings.
+    formLoad.step([&] { readSettings(settings_, formLoad, state_, form1Geometry_); });
+
+    // 4. The now-playing strip's columns.
+    formLoad.step([&] { addStripColumns(formLoad); });
+
+    // 5. Caption.
+    formLoad.step([&] { setWindowTitle(captionFor(kVersionMajor, kVersionMinor)); });
+
+    // 6. File number and the advance timer.
+    formLoad.step([&] {
+        Text1->setText(QStringLiteral("1"));
+        Timer1->stop();
+        Timer1->setInterval(100);
+    });
+
+    // 7. Fonts.
+    formLoad.step([&] {
+        setProgramFont(this);
+        for (QWidget *w : std::initializer_list<QWidget *>{Label2, Label3, Label4, Label5, Label7, back, Environ,
+                                                            tagInfo, ListOpen, RootList, foward, pause, play, stop1,
+                                                            Text1})
+            setProgramFont(w);
+        TreeView1->setFont(back->font());
+        QFont stripFont = ListView1->font();
+        stripFont.setFamilies(back->font().families());
+        ListView1->setFont(stripFont);
+    });
+
+    // 8. Geometry.
+    formLoad.step([&] {
+        applyOuterGeometry(this, form1Geometry_, QSize(kDesignWidth, kDesignHeight));
+        FormResize();
+    });
+
+    // 13. The volume slider. A stored value it cannot take is a failure, not clamped.
+    formLoad.step([&] {
+        Slider1->setMaximum(100);
+        if (state_.volume < Slider1->minimum() || state_.volume > Slider1->maximum())
+            throw Failure::invalidValue();
+        Slider1->setValue(state_.volume);
+    });
+}
+
+void Form1::FormResize()
+{
+    guarded(reporter_, QStringLiteral("FormResize("), [&] {
+        const OuterTwips outer = outerGeometry(this);
+        if (const auto size = stretchedControl(outer.width, outer.height, kTreeMarginWidth, kTreeMarginHeight)) {
+            const double tpp = twipsPerPixel(this);
+            TreeView1->resize(int(std::lround(size->width / tpp)), int(std::lround(size->height / tpp)));
+        }
+    });
+}
+
+void Form1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+QStringList Form1::stripWidthTexts() const
+{
+    QStringList texts;
+    const double tpp = twipsPerPixel(this);
+    for (int i = 0; i < 9; ++i)
+        texts << stripWidthText(stripStoredText_[i], stripAppliedPixels_[i], ListView1->columnWidth(i), tpp);
+    return texts;
+}
+
+void Form1::shutdown()
+{
+    // 3. The main window's geometry.
+    guarded(reporter_, QStringLiteral("Form1Unload("), [&] {
+        const OuterTwips g = outerGeometry(this);
+        form1Geometry_ = capturedGeometry(g.width, g.height, g.top, g.left, form1Geometry_, true);
+    });
+    // 5. Every setting, in the file's order.
+    guarded(reporter_, QStringLiteral("Form1Unload("), [&] {
+        settings_.beginWrite();
+        writeSettings(settings_, state_, form1Geometry_, Slider1->value(), stripWidthTexts());
+        settings_.commit();
+    });
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    shutdown();
+    // 7. End at once: no further handler runs.
+    QCoreApplication::exit(0);
+}
+
+} // namespace kestrune

@@ -1,0 +1,95 @@
+#pragma once
+// The main window. Its load is the start-up sequence and its close the shutdown
+// sequence; it owns the application-state record. Controls carry their names
+// as member names and object names. Logic lives in the core library.
+#include "app/AppState.h"
+#include "app/Settings.h"
+
+#include <QWidget>
+#include <array>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QTimer;
+class QToolButton;
+class QTreeView;
+class QTreeWidget;
+
+namespace kestrune {
+
+class Reporter;
+class UpDown;
+
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kDesignWidth = 7095;
+    static constexpr int kDesignHeight = 5520;
+    static constexpr int kVersionMajor = KESTRUNE_VERSION_MAJOR;
+    static constexpr int kVersionMinor = KESTRUNE_VERSION_MINOR;
+
+    Form1(Reporter &reporter, QString exeDir, QWidget *parent = nullptr);
+
+    // The start-up sequence; runs once, before the window is first shown.
+    void FormLoad();
+
+    AppState &state() { return state_; }
+    const WindowGeometry &storedGeometry() const { return form1Geometry_; }
+    Reporter &reporter() { return reporter_; }
+
+    // Main window resize: the tree follows the window by fixed margins.
+    void FormResize();
+
+    static QString captionFor(int major, int minor);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildControls();
+    void addStripColumns(FailureReport &formLoad);
+    void shutdown();
+    QStringList stripWidthTexts() const;
+
+    Reporter &reporter_;
+    AppState state_;
+    WindowGeometry form1Geometry_;
+    SettingsFile settings_;
+    bool shutDown_ = false;
+
+    std::array<QString, 9> stripStoredText_;
+    std::array<int, 9> stripAppliedPixels_{};
+
+public:
+    // Controls, by their names.
+    QToolButton *play = nullptr;
+    QToolButton *pause = nullptr;
+    QToolButton *stop1 = nullptr;
+    QToolButton *back = nullptr;
+    QToolButton *foward = nullptr;
+    QLabel *Label7 = nullptr;
+    QSlider *Slider1 = nullptr;
+    QLabel *Label4 = nullptr;
+    QSlider *Slider2 = nullptr;
+    QLabel *Label5 = nullptr;
+    QCheckBox *mute = nullptr;
+    QPushButton *ListOpen = nullptr;
+    QPushButton *RootList = nullptr;
+    QPushButton *tagInfo = nullptr;
+    QPushButton *TaskTray = nullptr;
+    QPushButton *DirOpen = nullptr;
+    QPushButton *Environ = nullptr;
+    QTreeWidget *ListView1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLineEdit *Text1 = nullptr;
+    UpDown *UpDown1 = nullptr;
+    QLabel *Label3 = nullptr;
+    QTreeView *TreeView1 = nullptr;
+    QTimer *Timer1 = nullptr;
+};
+
+} // namespace kestrune

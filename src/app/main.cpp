@@ -1,0 +1,27 @@
+// Kestrune: a folder-by-folder music player.
+#include "app/Form1.h"
+#include "app/MessageBoxReporter.h"
+#include "app/ProgramFont.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+
+int main(int argc, char *argv[])
+{
+    // Window placement and always-on-top need X11: on Wayland, go through XWayland.
+    if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kestrune"));
+    QApplication::setDesktopFileName(QStringLiteral("kestrune"));
+    kestrune::installFontSubstitutions();
+
+    kestrune::MessageBoxReporter reporter;
+    kestrune::Form1 form1(reporter, QCoreApplication::applicationDirPath());
+    reporter.setParent(&form1);
+    form1.FormLoad();
+    form1.show();
+    return app.exec();
+}

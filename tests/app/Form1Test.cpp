@@ -1,0 +1,139 @@
+#include "app/Form1.h"
+#include "platform/Cp932.h"
+
+#include "support/RecordingReporter.h"
+#include "support/TempDir.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace kestrune;
+
+namespace {
+
+int argc = 1;
+char arg0[] = "form1_tests";
+char *argv[] = {arg0, nullptr};
+QApplication &app()
+{
+    static QApplication *a = new QApplication(argc, argv);
+    return *a;
+}
+
+QByteArray sjis(const char *utf8) { return cp932::encode(QString::fromUtf8(utf8)); }
+
+} // namespace
+
+TEST(Form1, CaptionKeepsTwoMinorDigits)
+{
+    EXPECT_EQ(Form1::captionFor(1, 20), QStringLiteral("Kestrune 1.20"));
+    EXPECT_EQ(Form1::captionFor(1, 5), QStringLiteral("Kestrune 1.05"));
+}
+
+TEST(Form1, StartUpSetsEveryControl)
+{
+    app();
+    test::TempDir dir;
+    test::RecordingReporter r;
+    Form1 f(r, dir.path());
+    f.FormLoad();
+    EXPECT_TRUE(r.messages.isEmpty()) << r.messages.join(u'\n').toStdString();
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Kestrune 1.20"));
+    EXPECT_EQ(f.Text1->text(), QStringLiteral("1"));
+    EXPECT_FALSE(f.Timer1->isActive());
+    EXPECT_EQ(f.Timer1->interval(), 100);
+    EXPECT_EQ(f.Slider1->maximum(), 100);
+    EXPECT_EQ(f.Slider1->value(), 0);
+    EXPECT_EQ(f.ListView1->columnCount(), 9);
+    EXPECT_EQ(f.ListView1->headerItem()->text(7), QStringLiteral("ｻｲｽ(MB)"));
+    struct Named {
+        const char *name;
+        const char *text;
+        const char *tip;
+    } controls[] = {
+        {"ListOpen", "File List", "選択されたフォルダ内のFileを表示"},
+        {"RootList", "RootList", "ツリーの「根」を登録"},
+        {"tagInfo", "タグ編集", ""},
+        {"TaskTray", "TaskTray", ""},
+        {"DirOpen", "Folder開く", ""},
+        {"Environ", "環境設定", ""},
+    };
+    for (const Named &c : controls) {
+        auto *b = f.findChild<QPushButton *>(QString::fromLatin1(c.name));
+        ASSERT_NE(b, nullptr) << c.name;
+        EXPECT_EQ(b->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(b->toolTip(), QString::fromUtf8(c.tip));
+    }
+    for (const char *name : {"play", "pause", "stop1", "back", "foward"})
+        EXPECT_NE(f.findChild<QToolButton *>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(f.findChild<QToolButton *>(QStringLiteral("foward"))->toolTip(), QStringLiteral("進む"));
+    EXPECT_EQ(f.TreeView1->toolTip(), QStringLiteral("右クリックで再生"));
+    EXPECT_EQ(f.Label3->text(), QStringLiteral("コ目のFile"));
+    EXPECT_EQ(f.Label5->text(), QStringLiteral("/"));
+    EXPECT_EQ(f.back->font().family(), f.TreeView1->font().family());
+}
+
+TEST(Form1, RefusedVolumeIsReportedAndStartUpGoesOn)
+{
+    app();
+    test::TempDir dir;
+    dir.write(QStringLiteral("status.ini"), sjis("[ボリューム]\r\nvolome=150\r\n"));
+    test::RecordingReporter r;
+    Form1 f(r, dir.path());
+    f.FormLoad();
+    ASSERT_EQ(r.messages.size(), 1);
+    EXPECT_EQ(r.messages[0], QStringLiteral("FormLoad(Kestrune;380;プロパティの値が不正です。)"));
+    EXPECT_EQ(f.Slider1->value(), 0);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Kestrune 1.20"));
+}
+
+TEST(Form1, StripWidthsAreAppliedAndWrittenBackAsRead)
+{
+    app();
+    test::TempDir dir;
+    dir.write(QStringLiteral("status.ini"),
+              sjis("[曲情報表示幅]\r\nSongName=1234.5\r\nArtist=2000\r\nAlbum=abc\r\n[ボリューム]\r\nvolome=30\r\n"));
+    test::RecordingReporter r;
+    {
+        Form1 f(r, dir.path());
+        f.FormLoad();
+        const double tpp = 1440.0 / f.screen()->logicalDotsPerInch();
+        EXPECT_EQ(f.ListView1->columnWidth(1), int(std::lround(2000 / tpp)));
+        f.Slider1->setValue(64);
+        f.ListView1->setColumnWidth(3, 50);
+        f.close();
+    }
+    EXPECT_TRUE(r.messages.isEmpty());
+    const QString text = cp932::decode(dir.read(QStringLiteral("status.ini")));
+    EXPECT_TRUE(text.contains(QStringLiteral("SongName=1234.5\r\nArtist=2000\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("volome=64\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("year=750\r\n")));
+}
+
+TEST(Form1, TreeFollowsTheWindowByItsMargins)
+{
+    app();
+    test::TempDir dir;
+    test::RecordingReporter r;
+    Form1 f(r, dir.path());
+    f.FormLoad();
+    const QSize before = f.TreeView1->size();
+    f.resize(100, 80); // 1500 x 1200 twips: within the margins
+    f.FormResize();
+    EXPECT_EQ(f.TreeView1->size(), before);
+    f.resize(600, 500);
+    f.FormResize();
+    const double tpp = 1440.0 / f.screen()->logicalDotsPerInch();
+    EXPECT_EQ(f.TreeView1->width(), int(std::lround((600 * tpp - 1900) / tpp)));
+}

@@ -1,0 +1,27 @@
+#include "TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kestrune::test {
+
+TempDir::TempDir() : dir_(QDir::tempPath() + QStringLiteral("/kestrune-test-XXXXXX")) {}
+
+QString TempDir::write(const QString &name, const QByteArray &bytes) const
+{
+    const QString p = file(name);
+    QDir().mkpath(QFileInfo(p).path());
+    QFile f(p);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+    return p;
+}
+
+QByteArray TempDir::read(const QString &name) const
+{
+    QFile f(file(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace kestrune::test
