@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test through CTest inside the
+# test environment (Xvfb + openbox, PulseAudio with a null sink, a session bus).
+set -euo pipefail
+cd "$(dirname "$0")"
+./tools/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build
+./tools/testenv.sh ctest --test-dir build --output-on-failure -j2 "$@"
