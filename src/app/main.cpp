@@ -2,6 +2,7 @@
 #include "app/Form1.h"
 #include "app/MessageBoxReporter.h"
 #include "app/ProgramFont.h"
+#include "app/StartupProbe.h"
 
 #include <QApplication>
 
@@ -22,6 +23,7 @@ int main(int argc, char *argv[])
     kestrune::Form1 form1(reporter, QCoreApplication::applicationDirPath());
     reporter.setParent(&form1);
     form1.FormLoad();
+    kestrune::StartupProbe::installIfAsked(&form1);
     form1.show();
     return app.exec();
 }
