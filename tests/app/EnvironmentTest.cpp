@@ -43,7 +43,7 @@ TEST(Environment, CancelAfterChangingEverythingChangesNothing)
     dlg->Check5->setChecked(true);
     dlg->show();
     dlg->Cancel_Click();
-    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dlg.isNull()) << "Cancel unloads the dialog";
     EXPECT_EQ(s.RepeatFile, before.RepeatFile);
     EXPECT_EQ(s.RepeatFileLoop, before.RepeatFileLoop);
@@ -66,12 +66,12 @@ TEST(Environment, SmallLettersAreSelectedOnlyAtThePrimedFirstOpening)
     first->prime(formLoad);
     EXPECT_TRUE(first->optFileAll->isChecked());
     first->Cancel_Click();
-    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     QPointer<Environment> again = new Environment(s, r, [&] { ++windowSets; }, nullptr);
     EXPECT_FALSE(again->optFileOne->isChecked() || again->optFileAll->isChecked() || again->optFileRnd->isChecked());
     again->OK_Click();
-    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(again.isNull());
     EXPECT_EQ(s.RepeatFile, QStringLiteral("all")) << "OK with no option set leaves the text";
     EXPECT_EQ(windowSets, 1);
