@@ -7,9 +7,18 @@
 #include "app/TransportIcons.h"
 #include "app/UpDown.h"
 #include "app/WindowPlacement.h"
+#include "folders/BallLook.h"
+#include "folders/FolderPicker.h"
+#include "folders/FolderTreeModel.h"
+#include "folders/Form2.h"
+#include "folders/Form3.h"
+#include "folders/PlayList.h"
+#include "folders/RootListFile.h"
+#include "folders/TreeMaking.h"
 #include "platform/Path.h"
 
 #include <QCheckBox>
+#include <QItemSelectionModel>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -21,6 +30,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace kestrune {
 namespace {
@@ -52,6 +63,15 @@ Form1::Form1(Reporter &reporter, QString exeDir, QWidget *parent)
     setWindowTitle(QStringLiteral("Kestrune 1.15")); // the design-time caption; start-up replaces it
     setWindowIcon(programIcon());
     buildControls();
+    setUpFolders();
+}
+
+Form1::~Form1()
+{
+    // The views go before the models they show.
+    delete form3_;
+    delete form2_;
+    TreeView1->setModel(nullptr);
 }
 
 void Form1::buildControls()
@@ -171,6 +191,11 @@ void Form1::FormLoad()
     // 2. Settings.
     formLoad.step([&] { readSettings(settings_, formLoad, state_, form1Geometry_); });
 
+    // 3. The folder tree; its first node is selected without listing it (an
+    // empty tree fails here, as a refused value does).
+    formLoad.step([&] { TreeMaking(); });
+    formLoad.step([&] { tree_->select(1); });
+
     // 4. The now-playing strip's columns.
     formLoad.step([&] { addStripColumns(formLoad); });
 
@@ -210,6 +235,14 @@ void Form1::FormLoad()
             throw Failure::invalidValue();
         Slider1->setValue(state_.volume);
     });
+
+    // 11. The file list window, shown only if it was open at the last exit.
+    formLoad.step([&] { form2()->setVisible(state_.Form2Open == 1); });
+    // 12. The root list window, if it was open.
+    formLoad.step([&] {
+        if (state_.Form3Open == 1)
+            RootList_Click();
+    });
 }
 
 void Form1::FormResize()
@@ -245,12 +278,148 @@ void Form1::shutdown()
         const OuterTwips g = outerGeometry(this);
         form1Geometry_ = capturedGeometry(g.width, g.height, g.top, g.left, form1Geometry_, true);
     });
+    // 4. The open windows' geometry.
+    guarded(reporter_, QStringLiteral("Form1Unload("), [&] {
+        if (state_.Form2Open == 1 && form2_)
+            form2_->recordGeometry();
+        if (state_.Form3Open == 1 && form3_)
+            form3_->recordGeometry();
+    });
     // 5. Every setting, in the file's order.
     guarded(reporter_, QStringLiteral("Form1Unload("), [&] {
         settings_.beginWrite();
         writeSettings(settings_, state_, form1Geometry_, Slider1->value(), stripWidthTexts());
         settings_.commit();
     });
+    // 6. The other windows close; nothing they change is stored any more.
+    guarded(reporter_, QStringLiteral("Form1Unload("), [&] {
+        if (form2_)
+            form2_->close();
+        if (form3_)
+            form3_->close();
+    });
+}
+
+// Folders -------------------------------------------------------------------
+
+void Form1::setUpFolders()
+{
+    tree_ = std::make_unique<FolderTreeModel>();
+    playList_ = std::make_unique<PlayList>();
+    look_ = std::make_unique<BallLook>();
+    dialogPicker_ = std::make_unique<DialogFolderPicker>();
+    picker_ = dialogPicker_.get();
+    tree_->setLook(look_.get());
+    playList_->model().setLook(look_.get());
+
+    TreeView1->setUniformRowHeights(true); // 30,000 folders scroll smoothly
+    TreeView1->setRootIsDecorated(true);
+    TreeView1->setIconSize(QSize(16, 16));
+    TreeView1->setModel(tree_.get());
+    QItemSelectionModel *own = TreeView1->selectionModel();
+    TreeView1->setSelectionModel(&tree_->selection());
+    delete own;
+    connect(TreeView1, &QTreeView::clicked, this,
+            [this](const QModelIndex &i) { TreeView1_NodeClick(tree_->numberOf(i)); });
+    connect(TreeView1, &QTreeView::expanded, this,
+            [this](const QModelIndex &i) { TreeView1_Expand(tree_->numberOf(i)); });
+    connect(TreeView1, &QTreeView::collapsed, this,
+            [this](const QModelIndex &i) { TreeView1_Collapse(tree_->numberOf(i)); });
+
+    connect(ListOpen, &QPushButton::clicked, this, &Form1::ListOpen_Click);
+    connect(RootList, &QPushButton::clicked, this, &Form1::RootList_Click);
+
+    // The spinner steps Text1 between 1 and the number of files.
+    UpDown1->setMinimum(0);
+    UpDown1->setMaximum(0);
+    connect(UpDown1, &UpDown::valueChanged, this, [this](int v) {
+        if (UpDown1->maximum() < 1)
+            return;
+        Text1->setText(QString::number(std::clamp(v, 1, UpDown1->maximum())));
+        syncSpinner();
+    });
+    connect(Text1, &QLineEdit::textChanged, this, [this] { syncSpinner(); });
+}
+
+void Form1::syncSpinner()
+{
+    double n = 0;
+    try {
+        n = leadingNumber(Text1->text());
+    } catch (const Failure &) {
+    }
+    UpDown1->setValue(int(std::clamp(n, 1.0, double(std::max(1, UpDown1->maximum())))));
+}
+
+const QString &Form1::CurrentFolder() const { return playList_->CurrentFolder(); }
+
+void Form1::TreeMaking() { kestrune::TreeMaking(*tree_, joinPath(state_.ExeDir, state_.RootsList), state_.ExeDir, reporter_); }
+
+void Form1::FileListMaking(int node)
+{
+    playList_->FileListMaking(tree_->fullPath(node), Text1->text(), [this](int count) {
+        UpDown1->setMaximum(count);
+        syncSpinner();
+        Label2->setText(fileCountText(count));
+    });
+}
+
+void Form1::TreeView1_NodeClick(int node)
+{
+    FailureReport report(reporter_, QStringLiteral("TreeView1NodeClick("));
+    report.step([&] { tree_->clearMarks(); });
+    report.step([&] { FileListMaking(node); });
+}
+
+void Form1::TreeView1_Expand(int node)
+{
+    guarded(reporter_, QStringLiteral("TreeView1Expand("), [&] { tree_->setPicture(node, kPictureExpanded); });
+}
+
+void Form1::TreeView1_Collapse(int node)
+{
+    guarded(reporter_, QStringLiteral("TreeView1Collapse("), [&] { tree_->setPicture(node, kPictureCollapsed); });
+}
+
+void Form1::File2_MouseDown(int button)
+{
+    // The right button stops playback, as the stop button does.
+    if (button == 2)
+        stop1->click();
+}
+
+Form3 *Form1::form3() const { return form3_; }
+
+Form2 *Form1::form2()
+{
+    if (!form2_) {
+        form2_ = new Form2(state_, playList_->model(), this);
+        connect(form2_, &Form2::File2MouseDown, this, &Form1::File2_MouseDown);
+    }
+    return form2_;
+}
+
+void Form1::ListOpen_Click()
+{
+    form2()->show();
+    form2_->raise();
+    state_.Form2Open = 1;
+}
+
+void Form1::RootList_Click()
+{
+    if (!form3_)
+        form3_ = new Form3(state_, reporter_, *picker_, [this] { applyRootList(); }, this);
+    form3_->show();
+    form3_->raise();
+    state_.Form3Open = 1;
+}
+
+void Form1::applyRootList()
+{
+    stop1->click();
+    tree_->clear();
+    TreeMaking();
 }
 
 void Form1::closeEvent(QCloseEvent *event)

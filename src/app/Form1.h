@@ -5,8 +5,10 @@
 #include "app/AppState.h"
 #include "app/Settings.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -20,6 +22,12 @@ class QTreeWidget;
 
 namespace kestrune {
 
+class BallLook;
+class FolderPicker;
+class FolderTreeModel;
+class Form2;
+class Form3;
+class PlayList;
 class Reporter;
 class UpDown;
 
@@ -32,6 +40,7 @@ public:
     static constexpr int kVersionMinor = KESTRUNE_VERSION_MINOR;
 
     Form1(Reporter &reporter, QString exeDir, QWidget *parent = nullptr);
+    ~Form1() override;
 
     // The start-up sequence; runs once, before the window is first shown.
     void FormLoad();
@@ -45,6 +54,28 @@ public:
 
     static QString captionFor(int major, int minor);
 
+    // Folders: the tree, the play list and their windows (logic in folders/).
+    void TreeMaking();
+    void FileListMaking(int node);
+    void TreeView1_NodeClick(int node);
+    void TreeView1_Expand(int node);
+    void TreeView1_Collapse(int node);
+    void File2_MouseDown(int button);
+    void ListOpen_Click();
+    void RootList_Click();
+    // Root list Apply: stop, clear the tree, build it again.
+    void applyRootList();
+
+    FolderTreeModel &tree() { return *tree_; }
+    PlayList &playList() { return *playList_; }
+    const QString &CurrentFolder() const;
+    // The file list window, loaded on first use and kept to the end.
+    Form2 *form2();
+    // The root list window while it is open.
+    Form3 *form3() const;
+    // Tests replace the folder dialog.
+    void setFolderPicker(FolderPicker *picker) { picker_ = picker; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -54,6 +85,8 @@ private:
     void addStripColumns(FailureReport &formLoad);
     void shutdown();
     QStringList stripWidthTexts() const;
+    void setUpFolders();
+    void syncSpinner();
 
     Reporter &reporter_;
     AppState state_;
@@ -63,6 +96,14 @@ private:
 
     std::array<QString, 9> stripStoredText_;
     std::array<int, 9> stripAppliedPixels_{};
+
+    std::unique_ptr<FolderTreeModel> tree_;
+    std::unique_ptr<PlayList> playList_;
+    std::unique_ptr<BallLook> look_;
+    std::unique_ptr<FolderPicker> dialogPicker_;
+    FolderPicker *picker_ = nullptr;
+    Form2 *form2_ = nullptr;
+    QPointer<Form3> form3_;
 
 public:
     // Controls, by their names.

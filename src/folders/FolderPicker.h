@@ -1,0 +1,21 @@
+#pragma once
+// Chooses one existing folder, modal to its owner; empty text when the user
+// cancels. The program uses the toolkit's folder dialog; tests hand in a fake.
+#include <QString>
+
+class QWidget;
+
+namespace kestrune {
+
+class FolderPicker {
+public:
+    virtual ~FolderPicker() = default;
+    virtual QString pickFolder(QWidget *owner) = 0;
+};
+
+class DialogFolderPicker : public FolderPicker {
+public:
+    QString pickFolder(QWidget *owner) override;
+};
+
+} // namespace kestrune

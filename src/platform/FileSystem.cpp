@@ -1,0 +1,236 @@
+#include "platform/FileSystem.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrune {
+namespace {
+
+inline bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+inline char16_t folded(char16_t c)
+{
+    if (c < 0x80)
+        return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+    return QChar::toCaseFolded(c);
+}
+
+std::string toBytes(const QString &path) { return path.toStdString(); }
+
+} // namespace
+
+int compareNames(QStringView a, QStringView b)
+{
+    const qsizetype na = a.size(), nb = b.size();
+    qsizetype i = 0, j = 0;
+    while (i < na && j < nb) {
+        const char16_t ca = a[i].unicode(), cb = b[j].unicode();
+        if (isDigit(ca) && isDigit(cb)) {
+            qsizetype si = i, sj = j;
+            while (si < na && a[si] == u'0')
+                ++si;
+            while (sj < nb && b[sj] == u'0')
+                ++sj;
+            qsizetype ei = si, ej = sj;
+            while (ei < na && isDigit(a[ei].unicode()))
+                ++ei;
+            while (ej < nb && isDigit(b[ej].unicode()))
+                ++ej;
+            if (ei - si != ej - sj)
+                return ei - si < ej - sj ? -1 : 1;
+            for (qsizetype k = 0; k < ei - si; ++k) {
+                if (a[si + k] != b[sj + k])
+                    return a[si + k].unicode() < b[sj + k].unicode() ? -1 : 1;
+            }
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const char16_t fa = folded(ca), fb = folded(cb);
+        if (fa != fb)
+            return fa < fb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < na)
+        return 1;
+    if (j < nb)
+        return -1;
+    const int exact = a.compare(b, Qt::CaseSensitive);
+    return exact < 0 ? -1 : (exact > 0 ? 1 : 0);
+}
+
+void sortByName(QStringList &names) { std::sort(names.begin(), names.end(), NameLess()); }
+
+bool folderExists(const QString &path)
+{
+    struct stat st;
+    return ::stat(toBytes(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool fileExists(const QString &path)
+{
+    struct stat st;
+    return ::stat(toBytes(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+Failure pathFailure(int err, const QString &path)
+{
+    return Failure(QStringLiteral("Kestrune"), err, QString::fromLocal8Bit(std::strerror(err)) + QStringLiteral(": ") + path);
+}
+
+FolderReader::FolderReader(std::string path) : path_(std::move(path))
+{
+    const int fd = ::open(path_.empty() ? "." : path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw pathFailure(errno, nameText(path_));
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throw pathFailure(err, nameText(path_));
+    }
+    id_ = FolderId{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+    dir_ = ::fdopendir(fd);
+    if (!dir_) {
+        const int err = errno;
+        ::close(fd);
+        throw pathFailure(err, nameText(path_));
+    }
+}
+
+FolderReader::~FolderReader()
+{
+    if (dir_)
+        ::closedir(static_cast<DIR *>(dir_));
+}
+
+bool FolderReader::next(std::string_view *name, bool *isFolder)
+{
+    for (;;) {
+        errno = 0;
+        DIR *dir = static_cast<DIR *>(dir_);
+        const dirent *e = ::readdir(dir);
+        if (!e) {
+            if (errno != 0)
+                throw pathFailure(errno, nameText(path_));
+            return false;
+        }
+        const char *n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        *name = std::string_view(n);
+        if (e->d_type == DT_DIR) {
+            *isFolder = true;
+        } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st;
+            *isFolder = ::fstatat(::dirfd(dir), n, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        } else {
+            *isFolder = false;
+        }
+        return true;
+    }
+}
+
+QStringList filesOf(const QString &folder)
+{
+    FolderReader reader(toBytes(folder));
+    QStringList names;
+    std::string_view name;
+    bool isFolder = false;
+    while (reader.next(&name, &isFolder)) {
+        if (!isFolder)
+            names.append(nameText(name));
+    }
+    sortByName(names);
+    return names;
+}
+
+void writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    std::string target = toBytes(path);
+    // Write through a link, so that a linked file stays linked.
+    if (char *real = ::realpath(target.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    std::string temp = target + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw pathFailure(errno, path);
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw pathFailure(err, path);
+    };
+    // Keep the old file's permissions; a new file gets the usual ones.
+    struct stat st;
+    mode_t mode = 0;
+    if (::stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0)
+        fail(errno);
+    const char *p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        p += n;
+        left -= n;
+    }
+    if (::fsync(fd) != 0)
+        fail(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        throw pathFailure(err, path);
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        throw pathFailure(err, path);
+    }
+}
+
+QByteArray readWholeFile(const QString &path)
+{
+    const int fd = ::open(toBytes(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw pathFailure(errno, path);
+    QByteArray out;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            throw pathFailure(err, path);
+        }
+        if (n == 0)
+            break;
+        out.append(buf, n);
+    }
+    ::close(fd);
+    return out;
+}
+
+} // namespace kestrune
