@@ -1,5 +1,7 @@
 #include "app/Form1.h"
 
+#include "app/AlwaysOnTop.h"
+#include "app/Environment.h"
 #include "app/FailureReport.h"
 #include "app/Geometry.h"
 #include "app/NumberText.h"
@@ -53,8 +55,8 @@ QString Form1::captionFor(int major, int minor)
            QStringLiteral("%1").arg(minor, 2, 10, QLatin1Char('0'));
 }
 
-Form1::Form1(Reporter &reporter, QString exeDir, QWidget *parent)
-    : QWidget(parent), reporter_(reporter), settings_(reporter, QString())
+Form1::Form1(Reporter &reporter, Mixer &mixer, QString exeDir, QWidget *parent)
+    : QWidget(parent), reporter_(reporter), mixer_(mixer), settings_(reporter, QString())
 {
     setObjectName(QStringLiteral("Form1"));
     state_.ExeDir = std::move(exeDir);
@@ -150,6 +152,40 @@ void Form1::buildControls()
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
+
+    // Every move of the volume slider, also while dragging, sends its level; the mixer never blocks.
+    connect(Slider1, &QSlider::valueChanged, this, [this](int v) {
+        VolModule::SetVolumeControl(mixer_, VolumeControl, VolModule::volumeLevel(v));
+    });
+    connect(Environ, &QPushButton::clicked, this, [this] { Environ_Click(); });
+}
+
+Environment *Form1::loadEnvironment()
+{
+    if (!environment_)
+        environment_ = new Environment(state_, reporter_, [this] { WindowSet(); }, this);
+    return environment_;
+}
+
+void Form1::Environ_Click()
+{
+    guarded(reporter_, QStringLiteral("Environ_Click("), [&] {
+        Environment *dlg = loadEnvironment();
+        dlg->show();
+        dlg->raise();
+        dlg->activateWindow();
+    });
+}
+
+Environment *Form1::environment() const { return environment_; }
+
+void Form1::WindowSet()
+{
+    Environment *dlg = loadEnvironment();
+    for (const ZCall &call : windowSetCalls(checkBoxValue(dlg->Check4), checkBoxValue(dlg->Check5))) {
+        QWidget *w = call.window == ZWindow::Main ? static_cast<QWidget *>(this) : static_cast<QWidget *>(form2());
+        setAlwaysOnTop(w, call.topmost);
+    }
 }
 
 void Form1::addStripColumns(FailureReport &formLoad)
@@ -228,6 +264,20 @@ void Form1::FormLoad()
         FormResize();
     });
 
+    // 9. Prime the settings dialog: loaded hidden, then the same controls set again.
+    formLoad.step([&] { loadEnvironment()->prime(formLoad); });
+
+    // 10. Always-on-top.
+    formLoad.step([&] { WindowSet(); });
+
+    // 11. The file list window, shown only if it was open at the last exit.
+    formLoad.step([&] { form2()->setVisible(state_.Form2Open == 1); });
+    // 12. The root list window, if it was open.
+    formLoad.step([&] {
+        if (state_.Form3Open == 1)
+            RootList_Click();
+    });
+
     // 13. The volume slider. A stored value it cannot take is a failure, not clamped.
     formLoad.step([&] {
         Slider1->setMaximum(100);
@@ -236,12 +286,10 @@ void Form1::FormLoad()
         Slider1->setValue(state_.volume);
     });
 
-    // 11. The file list window, shown only if it was open at the last exit.
-    formLoad.step([&] { form2()->setVisible(state_.Form2Open == 1); });
-    // 12. The root list window, if it was open.
+    // 14. The mixer, and the stored volume's level.
     formLoad.step([&] {
-        if (state_.Form3Open == 1)
-            RootList_Click();
+        if (!VolModule::OpenMixer(mixer_, VolumeControl, state_.volume))
+            reporter_.report(QStringLiteral("Couldn't open the mixer."));
     });
 }
 
@@ -291,13 +339,16 @@ void Form1::shutdown()
         writeSettings(settings_, state_, form1Geometry_, Slider1->value(), stripWidthTexts());
         settings_.commit();
     });
-    // 6. The other windows close; nothing they change is stored any more.
+    // 6. The other windows close, in this order; nothing they change is stored any more.
     guarded(reporter_, QStringLiteral("Form1Unload("), [&] {
+        if (environment_)
+            environment_->close();
         if (form2_)
             form2_->close();
         if (form3_)
             form3_->close();
     });
+    mixer_.close();
 }
 
 // Folders -------------------------------------------------------------------

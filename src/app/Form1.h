@@ -4,6 +4,7 @@
 // as member names and object names. Logic lives in the core library.
 #include "app/AppState.h"
 #include "app/Settings.h"
+#include "volume/VolModule.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -23,10 +24,12 @@ class QTreeWidget;
 namespace kestrune {
 
 class BallLook;
+class Environment;
 class FolderPicker;
 class FolderTreeModel;
 class Form2;
 class Form3;
+class Mixer;
 class PlayList;
 class Reporter;
 class UpDown;
@@ -39,7 +42,7 @@ public:
     static constexpr int kVersionMajor = KESTRUNE_VERSION_MAJOR;
     static constexpr int kVersionMinor = KESTRUNE_VERSION_MINOR;
 
-    Form1(Reporter &reporter, QString exeDir, QWidget *parent = nullptr);
+    Form1(Reporter &reporter, Mixer &mixer, QString exeDir, QWidget *parent = nullptr);
     ~Form1() override;
 
     // The start-up sequence; runs once, before the window is first shown.
@@ -51,6 +54,12 @@ public:
 
     // Main window resize: the tree follows the window by fixed margins.
     void FormResize();
+
+    // Applies the settings dialog's always-on-top check boxes (loading it hidden if needed).
+    void WindowSet();
+    // The settings dialog, loaded or null.
+    Environment *environment() const;
+    void Environ_Click();
 
     static QString captionFor(int major, int minor);
 
@@ -87,8 +96,12 @@ private:
     QStringList stripWidthTexts() const;
     void setUpFolders();
     void syncSpinner();
+    Environment *loadEnvironment();
 
     Reporter &reporter_;
+    Mixer &mixer_;
+    VolModule::MixerControl VolumeControl;
+    QPointer<Environment> environment_;
     AppState state_;
     WindowGeometry form1Geometry_;
     SettingsFile settings_;

@@ -3,6 +3,7 @@
 #include "app/MessageBoxReporter.h"
 #include "app/ProgramFont.h"
 #include "app/StartupProbe.h"
+#include "volume/PulseMixer.h"
 
 #include <QApplication>
 
@@ -20,7 +21,8 @@ int main(int argc, char *argv[])
     kestrune::installFontSubstitutions();
 
     kestrune::MessageBoxReporter reporter;
-    kestrune::Form1 form1(reporter, QCoreApplication::applicationDirPath());
+    kestrune::PulseMixer mixer;
+    kestrune::Form1 form1(reporter, mixer, QCoreApplication::applicationDirPath());
     reporter.setParent(&form1);
     form1.FormLoad();
     kestrune::StartupProbe::installIfAsked(&form1);

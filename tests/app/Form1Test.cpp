@@ -1,6 +1,8 @@
+#include "app/Environment.h"
 #include "app/Form1.h"
 #include "platform/Cp932.h"
 
+#include "support/FakeMixer.h"
 #include "support/RecordingReporter.h"
 #include "support/TempDir.h"
 
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
@@ -46,7 +49,8 @@ TEST(Form1, StartUpSetsEveryControl)
     app();
     test::TempDir dir;
     test::RecordingReporter r;
-    Form1 f(r, dir.path());
+    test::FakeMixer mixer;
+    Form1 f(r, mixer, dir.path());
     f.FormLoad();
     EXPECT_TRUE(r.messages.isEmpty()) << r.messages.join(u'\n').toStdString();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Kestrune 1.20"));
@@ -90,7 +94,8 @@ TEST(Form1, RefusedVolumeIsReportedAndStartUpGoesOn)
     test::TempDir dir;
     dir.write(QStringLiteral("status.ini"), sjis("[ボリューム]\r\nvolome=150\r\n"));
     test::RecordingReporter r;
-    Form1 f(r, dir.path());
+    test::FakeMixer mixer;
+    Form1 f(r, mixer, dir.path());
     f.FormLoad();
     ASSERT_EQ(r.messages.size(), 1);
     EXPECT_EQ(r.messages[0], QStringLiteral("FormLoad(Kestrune;380;プロパティの値が不正です。)"));
@@ -106,7 +111,8 @@ TEST(Form1, StripWidthsAreAppliedAndWrittenBackAsRead)
               sjis("[曲情報表示幅]\r\nSongName=1234.5\r\nArtist=2000\r\nAlbum=abc\r\n[ボリューム]\r\nvolome=30\r\n"));
     test::RecordingReporter r;
     {
-        Form1 f(r, dir.path());
+        test::FakeMixer mixer;
+    Form1 f(r, mixer, dir.path());
         f.FormLoad();
         const double tpp = 1440.0 / f.screen()->logicalDotsPerInch();
         EXPECT_EQ(f.ListView1->columnWidth(1), int(std::lround(2000 / tpp)));
@@ -126,7 +132,8 @@ TEST(Form1, TreeFollowsTheWindowByItsMargins)
     app();
     test::TempDir dir;
     test::RecordingReporter r;
-    Form1 f(r, dir.path());
+    test::FakeMixer mixer;
+    Form1 f(r, mixer, dir.path());
     f.FormLoad();
     const QSize before = f.TreeView1->size();
     f.resize(100, 80); // 1500 x 1200 twips: within the margins
@@ -136,4 +143,41 @@ TEST(Form1, TreeFollowsTheWindowByItsMargins)
     f.FormResize();
     const double tpp = 1440.0 / f.screen()->logicalDotsPerInch();
     EXPECT_EQ(f.TreeView1->width(), int(std::lround((600 * tpp - 1900) / tpp)));
+}
+
+TEST(Form1, StartUpPrimesTheDialogAppliesAlwaysOnTopAndSendsTheVolume)
+{
+    app();
+    test::TempDir dir;
+    dir.write(QStringLiteral("status.ini"),
+              sjis("[ボリューム]\r\nvolome=50\r\n[再生方法]\r\nRepeatFile=all\r\nRepeatFileLoop=7\r\n"
+                   "[ウィンドウ表示]\r\nForm1Hold=1\r\n"));
+    test::RecordingReporter r;
+    test::FakeMixer mixer;
+    Form1 f(r, mixer, dir.path());
+    f.FormLoad();
+    ASSERT_EQ(r.messages.size(), 2) << r.messages.join(u'\n').toStdString(); // 7 refused by the dialog's own load and by the priming
+    EXPECT_EQ(r.messages[1], QStringLiteral("FormLoad(Kestrune;380;プロパティの値が不正です。)"));
+    ASSERT_NE(f.environment(), nullptr);
+    EXPECT_FALSE(f.environment()->isVisible());
+    EXPECT_TRUE(f.environment()->optFileAll->isChecked()) << "priming ignores letter case";
+    EXPECT_TRUE(f.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(mixer.levels, (std::vector<std::uint32_t>{6554}));
+    f.Slider1->setValue(100);
+    EXPECT_EQ(mixer.levels.back(), 65536u);
+}
+
+TEST(Form1, AMixerThatCannotOpenIsReportedAndTheProgramRunsOn)
+{
+    app();
+    test::TempDir dir;
+    test::RecordingReporter r;
+    test::FakeMixer mixer;
+    mixer.opens = false;
+    Form1 f(r, mixer, dir.path());
+    f.FormLoad();
+    ASSERT_EQ(r.messages, QStringList{QStringLiteral("Couldn't open the mixer.")});
+    f.Slider1->setValue(30); // sent to nowhere, silently
+    EXPECT_TRUE(mixer.levels.empty());
+    EXPECT_EQ(r.messages.size(), 1);
 }
