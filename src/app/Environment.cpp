@@ -109,7 +109,7 @@ void setCheckBoxValue(QCheckBox *box, int value)
 }
 
 Environment::Environment(AppState &state, Reporter &reporter, std::function<void()> windowSet, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       state_(state), reporter_(reporter), windowSet_(std::move(windowSet))
 {
     setObjectName(QStringLiteral("Environment"));

@@ -59,6 +59,7 @@ void App::start()
 {
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::MergedChannels);
+    process_->setProcessEnvironment(env_);
     process_->setWorkingDirectory(QDir::tempPath()); // the current folder must play no part
     process_->start(file(QStringLiteral("kestrune")), {});
     process_->waitForStarted(10000);
@@ -69,7 +70,7 @@ QString App::waitForWindow(const QString &titleRegex, int timeoutMs) const
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         const QString ids = run(QStringLiteral("xdotool"),
-                                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                                  QString::number(pid()), QStringLiteral("--name"), titleRegex});
         if (!ids.isEmpty())
             return ids.split(u'\n').first();
@@ -112,6 +113,13 @@ qint64 App::pid() const { return process_ ? process_->processId() : 0; }
 void App::closeWindow(const QString &windowId)
 {
     run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), windowId});
+}
+
+void App::click(const QString &windowId, int x, int y)
+{
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+                                    windowId, QString::number(x), QString::number(y), QStringLiteral("click"),
+                                    QStringLiteral("1")});
 }
 
 void App::screenshot(const QString &windowId, const QString &artifactName)

@@ -31,6 +31,10 @@ public:
     QByteArray readFile(const QString &name) const;
 
     void start();
+    // Environment for the next start().
+    void setEnv(const QString &name, const QString &value) { env_.insert(name, value); }
+    // Clicks at a place in the window's client area, in pixels.
+    static void click(const QString &windowId, int x, int y);
     // Waits for a visible window whose title matches the regular expression; returns its X id or empty.
     QString waitForWindow(const QString &titleRegex, int timeoutMs = 15000) const;
     bool waitForExit(int timeoutMs = 15000);
@@ -47,6 +51,7 @@ private:
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> process_;
     mutable QByteArray output_;
+    QProcessEnvironment env_ = QProcessEnvironment::systemEnvironment();
 };
 
 } // namespace kestrune::e2e
