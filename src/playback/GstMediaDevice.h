@@ -1,0 +1,93 @@
+#pragma once
+// The media device over a GStreamer playbin, audio only. "Open" prerolls on
+// the calling thread with a bounded wait, so Length is known at once; bus
+// messages are read on the owning thread only (when StatusUpdate is due and
+// whenever the mode or position is read), never from a GStreamer thread.
+// Engine errors become CanPlay false, Error and ErrorMessage, and mode 525:
+//   Error = 100 + code for a resource error (file missing, unreadable, no
+//   drive), 200 + code for a stream error (unknown format, decoding failed),
+//   300 + code for a core error, 400 + code for a library error, 500 for
+//   others; 604 when the medium did not get ready within the open timeout,
+//   605 when the name is not a regular file (a pipe or a device would block),
+//   606 when the engine itself is unusable. ErrorMessage is the engine's text.
+#include "platform/MediaDevice.h"
+
+#include <QByteArray>
+#include <QTimer>
+
+#include <vector>
+
+struct _GstElement;
+struct _GstMessage;
+
+namespace kestrune {
+
+class GstMediaDevice final : public MediaDevice {
+    Q_OBJECT
+public:
+    static constexpr int ErrorOpenTimeout = 604;
+    static constexpr int ErrorNotRegularFile = 605;
+    static constexpr int ErrorEngine = 606;
+
+    explicit GstMediaDevice(QObject *parent = nullptr);
+    ~GstMediaDevice() override;
+
+    // The sound output as a GStreamer bin description ("fakesink sync=true");
+    // empty (the default) means the system's default output. Used from the
+    // next "Open" on.
+    void setAudioSink(const QString &description) { audioSink_ = description; }
+    QString audioSink() const { return audioSink_; }
+    // The longest wait of "Open" (and of changing CD tracks) for the medium.
+    void setOpenTimeout(int ms) { openTimeout_ = ms; }
+    int openTimeout() const { return openTimeout_; }
+
+protected:
+    void engineOpen(bool cd) override;
+    void enginePlay(std::optional<Spot> from, std::optional<Spot> to) override;
+    void enginePause() override;
+    void engineStop() override;
+    void engineClose() override;
+    void engineSilent(bool silent) override;
+    void engineUpdateInterval(int ms) override;
+    int engineMode() const override;
+    int engineTrack() const override { return currentTrack_; }
+    qint64 enginePositionMs() const override;
+    qint64 engineLengthMs() const override { return lengthMs_; }
+    qint64 engineTrackLengthMs(int track) const override;
+
+private:
+    bool makePipeline();
+    bool loadUri(const QByteArray &uri);
+    void retirePipeline();
+    void drainBus() const;
+    void handleMessage(_GstMessage *message);
+    void engineFailure(int error, const QString &message);
+    void queryDuration();
+    void readCdTracks();
+    bool seekTo(qint64 startMs, qint64 stopMs);
+    void tick();
+
+    _GstElement *playbin_ = nullptr;
+    _GstElement *source_ = nullptr;  // the current source element, for a CD's table of contents
+    QString audioSink_;
+    QString sinkInUse_;
+    bool sinkMade_ = false;
+    int openTimeout_ = 4000;
+    QTimer statusTimer_;
+
+    bool cd_ = false;
+    QByteArray cdDevice_;
+    std::vector<qint64> cdTracksMs_;
+    int currentTrack_ = 1;
+    int mode_ = ModeStopped;
+    bool failed_ = false;
+    bool ended_ = false;
+    qint64 lengthMs_ = 0;
+    qint64 stopMs_ = -1;           // the To of the last "Play" in this track, -1 none
+    mutable qint64 lastPositionMs_ = 0;
+    qint64 seekTargetMs_ = -1;     // shown as the position until the seek has settled
+
+    friend struct GstMediaDeviceBus;
+};
+
+} // namespace kestrune
