@@ -9,6 +9,7 @@
 
 #include "FolderFixture.h"
 #include "support/FakeFolderPicker.h"
+#include "support/FakeMixer.h"
 #include "support/RecordingReporter.h"
 
 #include <QApplication>
@@ -47,6 +48,7 @@ struct Started {
     test::TempDir dir;
     test::RecordingReporter reporter;
     test::FakeFolderPicker picker;
+    test::FakeMixer mixer;
     std::unique_ptr<Form1> form1;
 
     explicit Started(const QStringList &folders, const QStringList &roots = {})
@@ -63,7 +65,7 @@ struct Started {
     {
         if (!statusIni.isNull())
             dir.write(s("exe/status.ini"), statusIni);
-        form1 = std::make_unique<Form1>(reporter, dir.file(s("exe")));
+        form1 = std::make_unique<Form1>(reporter, mixer, dir.file(s("exe")));
         form1->setFolderPicker(&picker);
         form1->FormLoad();
     }
