@@ -111,7 +111,9 @@ PulseServer::PulseServer()
     const QString d = dir_.path();
     QDir(d).mkpath(QStringLiteral("config"));
     const QStringList env{QStringLiteral("HOME=") + d, QStringLiteral("XDG_RUNTIME_DIR=") + d,
-                          QStringLiteral("XDG_CONFIG_HOME=") + d + QStringLiteral("/config")};
+                          QStringLiteral("XDG_CONFIG_HOME=") + d + QStringLiteral("/config"),
+                          // Off the session bus: another server there already holds the sound server's name.
+                          QStringLiteral("DBUS_SESSION_BUS_ADDRESS=disabled:")};
     const QStringList argv{
         QStringLiteral("pulseaudio"), QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
         QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
