@@ -1,5 +1,6 @@
 // What only the real device can show: sound comes out for every format
-// (MIDI too) and not while Silent, and nothing blocks the caller.
+// (MIDI too) and not while Silent, engine failures end cleanly, and nothing
+// blocks the caller.
 #include "TestMedia.h"
 #include "playback/GstMediaDevice.h"
 
@@ -99,6 +100,28 @@ TEST(GstMediaDeviceLimits, AMediumThatNeverGetsReadyFailsWithinTheTimeout)
     dev.setAudioSink(QStringLiteral("fakesink"));
     dev.setCommand(QStringLiteral("Open"));
     EXPECT_TRUE(dev.CanPlay()) << dev.ErrorMessage().toStdString();
+}
+
+TEST(GstMediaDeviceLimits, AnEngineErrorWhilePlayingEndsInStoppedWithItsMessage)
+{
+    GstMediaDevice dev;
+    // The output fails after a few buffers, as a decoder meeting bad data does.
+    dev.setAudioSink(QStringLiteral("identity error-after=20 ! fakesink sync=true"));
+    dev.setFileName(TestMedia::get().wav);
+    dev.setCommand(QStringLiteral("Open"));
+    ASSERT_TRUE(dev.CanPlay()) << dev.ErrorMessage().toStdString();
+    dev.setCommand(QStringLiteral("Play"));
+    QElapsedTimer clock;
+    clock.start();
+    while (dev.Mode() == MediaDevice::ModePlaying && clock.elapsed() < 3000)
+        QTest::qWait(20);
+    EXPECT_EQ(dev.Mode(), MediaDevice::ModeStopped);
+    EXPECT_FALSE(dev.CanPlay());
+    EXPECT_GT(dev.Error(), 0);
+    EXPECT_FALSE(dev.ErrorMessage().isEmpty());
+    EXPECT_LT(dev.Position(), TestMedia::kLengthMs);
+    dev.setCommand(QStringLiteral("Play"));  // stays stopped
+    EXPECT_EQ(dev.Mode(), MediaDevice::ModeStopped);
 }
 
 TEST(GstMediaDeviceLimits, APipeOrAFolderIsRefusedWithoutBlocking)

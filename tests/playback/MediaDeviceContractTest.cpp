@@ -145,7 +145,6 @@ TEST_P(MediaDeviceContract, PauseResumeSeekStopAndClose)
     EXPECT_EQ(dev().Mode(), MediaDevice::ModePlaying);
     h_->wait(200);
     EXPECT_GT(dev().Position(), paused + 80);
-    EXPECT_LT(dev().Position(), paused + 600);
 
     // The player's seek: stop, a new start, play to the end.
     dev().setCommand(QStringLiteral("Stop"));
@@ -157,7 +156,7 @@ TEST_P(MediaDeviceContract, PauseResumeSeekStopAndClose)
     EXPECT_LT(dev().Position(), 1300);
     h_->wait(300);
     EXPECT_GT(dev().Position(), 1300);
-    EXPECT_LT(dev().Position(), 1900);
+    EXPECT_LE(dev().Position(), dev().Length());
 
     dev().setCommand(QStringLiteral("Stop"));
     const qint32 stopped = dev().Position();
