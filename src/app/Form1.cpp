@@ -372,8 +372,11 @@ void Form1::setUpFolders()
     delete own;
     connect(TreeView1, &QTreeView::clicked, this,
             [this](const QModelIndex &i) { TreeView1_NodeClick(tree_->numberOf(i)); });
-    connect(TreeView1, &QTreeView::expanded, this,
-            [this](const QModelIndex &i) { TreeView1_Expand(tree_->numberOf(i)); });
+    // A leaf cannot be opened, whatever the view reports for it.
+    connect(TreeView1, &QTreeView::expanded, this, [this](const QModelIndex &i) {
+        if (tree_->hasChildren(i))
+            TreeView1_Expand(tree_->numberOf(i));
+    });
     connect(TreeView1, &QTreeView::collapsed, this,
             [this](const QModelIndex &i) { TreeView1_Collapse(tree_->numberOf(i)); });
 

@@ -159,6 +159,9 @@ TEST(FolderWindows, ExpandAndCollapseChangeThePicture)
     EXPECT_NE(icon.pixmap(16, QIcon::Normal).toImage(), icon.pixmap(16, QIcon::Selected).toImage());
     st.form1->TreeView1->collapse(root);
     EXPECT_EQ(root.data(PictureRole).toInt(), kPictureCollapsed);
+    // A leaf has nothing to open: it keeps the blue ball.
+    st.form1->TreeView1->expandAll();
+    EXPECT_EQ(st.tree().indexOf(2).data(PictureRole).toInt(), kPictureCollapsed);
 }
 
 TEST(FolderWindows, FileListWindowHidesOnCloseAndKeepsItsList)
