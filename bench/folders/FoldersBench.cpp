@@ -141,7 +141,13 @@ int rssChild(int argc, char **argv)
     TreeMaking(tree, QString::fromLocal8Bit(argv[2]), QDir::tempPath(), reporter);
     view.expand(tree.index(0, 0));
     QCoreApplication::processEvents();
-    std::printf("%d %ld\n", tree.count(), residentKb());
+    const long kb = residentKb();
+    // The first click on a folder turns every node's mark black.
+    const double clear = seconds([&] {
+        tree.clearMarks();
+        QCoreApplication::processEvents();
+    });
+    std::printf("%d %ld %.3f\n", tree.count(), kb, clear * 1e3);
     return 0;
 }
 
@@ -223,6 +229,7 @@ int main(int argc, char **argv)
         p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--rss"), list});
         p.waitForFinished(120000);
         const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
+        std::printf("  (%s)\n", f.size() == 3 ? qPrintable(QStringLiteral("%1 nodes: marks cleared with the view shown in %2 ms").arg(QString::fromLatin1(f[0]), QString::fromLatin1(f[2]))) : "child failed");
         return std::pair<int, long>(f.value(0).toInt(), f.value(1).toLong());
     };
     const auto [emptyNodes, emptyKb] = child(emptyList);
