@@ -297,18 +297,32 @@ private:
     QByteArray name_;
 };
 
+// Starts writing the copied bytes to the disk while the copy goes on, so the
+// flush before the rename has little left to wait for. Only a hint: the
+// flush reports any write failure.
+void startWriteBack(int fd, off_t from, off_t to)
+{
+    if (to > from)
+        (void)::sync_file_range(fd, from, to - from, SYNC_FILE_RANGE_WRITE);
+}
+
 // Copies the first count bytes of in to out, in order. The kernel copies
 // without a round trip through user memory where it can; otherwise one
 // 64 KiB buffer is used, with a smaller read for the tail.
 void copyBytes(int in, int out, off_t count)
 {
+    constexpr off_t kWriteBackStep = 8 << 20;
     off_t inAt = 0;
     off_t outAt = 0;
+    off_t writtenBack = 0;
     bool kernelCopy = true;
     while (kernelCopy && inAt < count) {
-        const ssize_t n = ::copy_file_range(in, &inAt, out, &outAt, size_t(std::min<off_t>(count - inAt, 1 << 30)), 0);
-        if (n > 0)
+        const ssize_t n = ::copy_file_range(in, &inAt, out, &outAt, size_t(std::min(count - inAt, kWriteBackStep)), 0);
+        if (n > 0) {
+            startWriteBack(out, writtenBack, outAt);
+            writtenBack = outAt;
             continue;
+        }
         if (n == 0)
             throwErrno(EIO); // the file shrank while it was copied
         if (errno == EINTR)
@@ -336,6 +350,10 @@ void copyBytes(int in, int out, off_t count)
             throwErrno(errno);
         inAt += n;
         outAt += n;
+        if (outAt - writtenBack >= kWriteBackStep || outAt == count) {
+            startWriteBack(out, writtenBack, outAt);
+            writtenBack = outAt;
+        }
     }
 }
 
