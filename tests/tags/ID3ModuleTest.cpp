@@ -293,6 +293,13 @@ TEST(ID3Write, RefusedOrMissingFileRaisesAndChangesNothing)
     EXPECT_EQ(test::runAsNobody([&] { ID3Write(path, tag); }), EACCES);
     EXPECT_EQ(snapshot(dir.path()), before);
 
+    // A write that fails halfway takes back what it wrote.
+    const QString untagged = dir.write(QStringLiteral("untagged.mp3"), filler(300));
+    const auto withUntagged = snapshot(dir.path());
+    EXPECT_EQ(test::runWithFileSizeLimit(350, [&] { ID3Write(untagged, tag); }), EFBIG);
+    EXPECT_EQ(snapshot(dir.path()), withUntagged);
+    QFile::remove(untagged);
+
     EXPECT_EQ(failureNumber([&] { ID3Write(dir.file(QStringLiteral("missing.mp3")), tag); }), ENOENT);
     EXPECT_EQ(failureNumber([&] { ID3Write(dir.path(), tag); }), EISDIR);
     EXPECT_EQ(snapshot(dir.path()), before);
@@ -359,6 +366,7 @@ TEST(ID3Delete, FailuresLeaveEverythingAsItWasAndAreRaised)
     } cases[] = {
         {"read-only folder: no copy can be made", 0555, EACCES, false},
         {"sticky folder, another user's file: the rename is refused", 01777, EPERM, true},
+        {"the disk fills up during the copy", 0755, EFBIG, false},
     };
     for (const Case &c : cases) {
         if (c.needsRoot && !test::runningAsRoot()) {
@@ -380,7 +388,10 @@ TEST(ID3Delete, FailuresLeaveEverythingAsItWasAndAreRaised)
         ::chmod(path.toUtf8().constData(), 0644);
         ::chmod(folder.toUtf8().constData(), c.folderMode);
         const auto before = snapshot(folder);
-        EXPECT_EQ(test::runAsNobody([&] { ID3Delete(path); }), c.failure) << c.name;
+        if (c.failure == EFBIG)
+            EXPECT_EQ(test::runWithFileSizeLimit(30000, [&] { ID3Delete(path); }), c.failure) << c.name;
+        else
+            EXPECT_EQ(test::runAsNobody([&] { ID3Delete(path); }), c.failure) << c.name;
         EXPECT_EQ(snapshot(folder), before) << c.name;
         ::chmod(folder.toUtf8().constData(), 0755);
     }
