@@ -273,11 +273,8 @@ void GstMediaDevice::engineFailure(int error, const QString &message)
 {
     fail(error, message);
     failed_ = true;
-    if (playbin_ && mode_ != ModeStopped) {
-        gint64 pos = 0;
-        if (gst_element_query_position(playbin_, GST_FORMAT_TIME, &pos) && pos >= 0)
-            lastPositionMs_ = toMs(pos);
-    }
+    if (mode_ != ModeStopped)
+        queryPosition();
     mode_ = ModeStopped;
     seekTargetMs_ = -1;
     if (playbin_)
@@ -313,11 +310,17 @@ void GstMediaDevice::handleMessage(GstMessage *m)
     }
     case GST_MESSAGE_EOS:
         if (!failed_ && (mode_ == ModePlaying || mode_ == ModePaused)) {
+            // At the end the position is the end: To when it came first.
+            const qint64 end = cd_ ? engineTrackLengthMs(currentTrack_) : lengthMs_;
+            if (stopMs_ >= 0 && (end <= 0 || stopMs_ < end))
+                lastPositionMs_ = stopMs_;
+            else if (end > 0)
+                lastPositionMs_ = end;
+            else
+                queryPosition();
             ended_ = true;
             mode_ = ModeStopped;
             seekTargetMs_ = -1;
-            lastPositionMs_ = stopMs_ >= 0 ? qMin(stopMs_, lengthMs_ > 0 ? lengthMs_ : stopMs_)
-                                            : (cd_ ? engineTrackLengthMs(currentTrack_) : lengthMs_);
         }
         break;
     case GST_MESSAGE_ASYNC_DONE:
@@ -502,12 +505,16 @@ qint64 GstMediaDevice::enginePositionMs() const
     drainBus();
     if (seekTargetMs_ >= 0)
         return seekTargetMs_;
-    if (ended_ || failed_ || !playbin_ || mode_ == ModeStopped)
-        return lastPositionMs_;
-    gint64 pos = 0;
-    if (gst_element_query_position(playbin_, GST_FORMAT_TIME, &pos) && pos >= 0)
-        lastPositionMs_ = toMs(pos);
+    if (!ended_ && !failed_ && mode_ != ModeStopped)
+        queryPosition();
     return lastPositionMs_;
+}
+
+void GstMediaDevice::queryPosition() const
+{
+    gint64 pos = 0;
+    if (playbin_ && gst_element_query_position(playbin_, GST_FORMAT_TIME, &pos) && pos >= 0)
+        lastPositionMs_ = toMs(pos);
 }
 
 qint64 GstMediaDevice::engineTrackLengthMs(int track) const

@@ -63,6 +63,7 @@ private:
     void handleMessage(_GstMessage *message);
     void engineFailure(int error, const QString &message);
     void queryDuration();
+    void queryPosition() const;
     void readCdTracks();
     bool seekTo(qint64 startMs, qint64 stopMs);
     void tick();

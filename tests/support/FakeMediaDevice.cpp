@@ -43,7 +43,7 @@ void FakeMediaDevice::engineOpen(bool cd)
     failed_ = false;
     sinceTick_ = 0;
     medium_ = Medium();
-    log_ << QStringLiteral("Open ") + (cd ? QStringLiteral("CD") : FileName());
+    log_ << QStringLiteral("Open %1 %2").arg(DeviceType(), FileName());
     if (cd) {
         if (cdTracks_.isEmpty()) {
             failed_ = true;

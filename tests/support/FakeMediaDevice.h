@@ -4,7 +4,9 @@
 // position moves while playing, the medium ends (mode 525) at its end or at
 // To, a medium set to fail while playing fails at its moment, and
 // StatusUpdate is raised every UpdateInterval ms while a medium is open.
-// The log records each command as it reached the engine.
+// The log records each command as it reached the engine: "Open <DeviceType>
+// <FileName>", "Play", "Play <track>:<ms> [to <ms>]" when From or To was set,
+// "Pause", "Stop", "Close".
 #include "platform/MediaDevice.h"
 
 #include <QHash>
