@@ -17,6 +17,8 @@
 #include "folders/PlayList.h"
 #include "folders/RootListFile.h"
 #include "folders/TreeMaking.h"
+#include "platform/MediaDevice.h"
+#include "playback/Player.h"
 #include "platform/Path.h"
 
 #include <QCheckBox>
@@ -55,8 +57,9 @@ QString Form1::captionFor(int major, int minor)
            QStringLiteral("%1").arg(minor, 2, 10, QLatin1Char('0'));
 }
 
-Form1::Form1(Reporter &reporter, Mixer &mixer, QString exeDir, QWidget *parent)
-    : QWidget(parent), reporter_(reporter), mixer_(mixer), settings_(reporter, QString())
+Form1::Form1(Platform platform, QString exeDir, QWidget *parent)
+    : QWidget(parent), MMControl1(platform.device), modalReporter_(platform.reporter), reporter_(modalReporter_),
+      mixer_(platform.mixer), random_(platform.random), settings_(modalReporter_, QString())
 {
     setObjectName(QStringLiteral("Form1"));
     state_.ExeDir = std::move(exeDir);
@@ -66,6 +69,7 @@ Form1::Form1(Reporter &reporter, Mixer &mixer, QString exeDir, QWidget *parent)
     setWindowIcon(programIcon());
     buildControls();
     setUpFolders();
+    setUpPlayback();
 }
 
 Form1::~Form1()
@@ -321,6 +325,8 @@ QStringList Form1::stripWidthTexts() const
 
 void Form1::shutdown()
 {
+    // 1. Stop playback.
+    StopFile();
     // 3. The main window's geometry.
     guarded(reporter_, QStringLiteral("Form1Unload("), [&] {
         const OuterTwips g = outerGeometry(this);
@@ -449,8 +455,47 @@ Form2 *Form1::form2()
     if (!form2_) {
         form2_ = new Form2(state_, playList_->model(), this);
         connect(form2_, &Form2::File2MouseDown, this, &Form1::File2_MouseDown);
+        connect(form2_->File2, &QAbstractItemView::doubleClicked, this, [this] { File2_DblClick(); });
     }
     return form2_;
+}
+
+// Playback -------------------------------------------------------------------
+
+void Form1::setUpPlayback()
+{
+    player_ = std::make_unique<Player>(MMControl1, *playList_, playbackView_, *Timer1, state_, modalReporter_, random_);
+    connect(play, &QToolButton::clicked, this, [this] { PlayFile(); });
+    connect(stop1, &QToolButton::clicked, this, [this] { StopFile(); });
+    connect(pause, &QToolButton::clicked, this, [this] { player_->pauseCommand(); });
+    // Seeking follows the user's hand only, never the status update's moves of the slider.
+    Slider2->setMaximum(0);
+    connect(Slider2, &QSlider::sliderMoved, this, [this](int v) { player_->seek(v); });
+    connect(Slider2, &QSlider::actionTriggered, this, [this](int action) {
+        if (action == QAbstractSlider::SliderMove || action == QAbstractSlider::SliderNoAction)
+            return;
+        // The value changes after this signal: seek once it has.
+        QTimer::singleShot(0, this, [this] { player_->seek(Slider2->value()); });
+    });
+    connect(mute, &QCheckBox::stateChanged, this,
+            [this](int state) { MMControl1.setSilent(state != Qt::Unchecked); });
+}
+
+void Form1::PlayFile() { player_->PlayFile(); }
+
+void Form1::StopFile() { player_->StopFile(); }
+
+void Form1::File2_DblClick()
+{
+    guarded(reporter_, QStringLiteral("File2_DblClick("), [&] {
+        PlayListModel &items = playList_->model();
+        const int n = items.selectedNumber();
+        if (items.count() == 0 || n == 0)
+            return;
+        Text1->setText(QString::number(n));
+        items.setMark(n, PlayedMark::Black); // a played item plays again when asked for
+        PlayFile();
+    });
 }
 
 void Form1::ListOpen_Click()

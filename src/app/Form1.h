@@ -3,6 +3,9 @@
 // sequence; it owns the application-state record. Controls carry their names
 // as member names and object names. Logic lives in the core library.
 #include "app/AppState.h"
+#include "app/Form1PlaybackView.h"
+#include "app/ModalReporter.h"
+#include "app/Platform.h"
 #include "app/Settings.h"
 #include "volume/VolModule.h"
 
@@ -29,8 +32,10 @@ class FolderPicker;
 class FolderTreeModel;
 class Form2;
 class Form3;
+class MediaDevice;
 class Mixer;
 class PlayList;
+class Player;
 class Reporter;
 class UpDown;
 
@@ -42,7 +47,7 @@ public:
     static constexpr int kVersionMajor = KESTRUNE_VERSION_MAJOR;
     static constexpr int kVersionMinor = KESTRUNE_VERSION_MINOR;
 
-    Form1(Reporter &reporter, Mixer &mixer, QString exeDir, QWidget *parent = nullptr);
+    Form1(Platform platform, QString exeDir, QWidget *parent = nullptr);
     ~Form1() override;
 
     // The start-up sequence; runs once, before the window is first shown.
@@ -82,6 +87,13 @@ public:
     Form2 *form2();
     // The root list window while it is open.
     Form3 *form3() const;
+    // Playback (logic in playback/): the media device MMControl1 and the player.
+    MediaDevice &MMControl1;
+    Player &player() { return *player_; }
+    void PlayFile();
+    void StopFile();
+    void File2_DblClick();
+
     // Tests replace the folder dialog.
     void setFolderPicker(FolderPicker *picker) { picker_ = picker; }
 
@@ -95,11 +107,14 @@ private:
     void shutdown();
     QStringList stripWidthTexts() const;
     void setUpFolders();
+    void setUpPlayback();
     void syncSpinner();
     Environment *loadEnvironment();
 
+    ModalReporter modalReporter_;
     Reporter &reporter_;
     Mixer &mixer_;
+    RandomSource &random_;
     VolModule::MixerControl VolumeControl;
     QPointer<Environment> environment_;
     AppState state_;
@@ -117,6 +132,8 @@ private:
     FolderPicker *picker_ = nullptr;
     Form2 *form2_ = nullptr;
     QPointer<Form3> form3_;
+    Form1PlaybackView playbackView_{*this};
+    std::unique_ptr<Player> player_;
 
 public:
     // Controls, by their names.

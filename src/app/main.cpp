@@ -3,6 +3,8 @@
 #include "app/MessageBoxReporter.h"
 #include "app/ProgramFont.h"
 #include "app/StartupProbe.h"
+#include "platform/RandomSource.h"
+#include "playback/GstMediaDevice.h"
 #include "volume/PulseMixer.h"
 
 #include <QApplication>
@@ -22,7 +24,9 @@ int main(int argc, char *argv[])
 
     kestrune::MessageBoxReporter reporter;
     kestrune::PulseMixer mixer;
-    kestrune::Form1 form1(reporter, mixer, QCoreApplication::applicationDirPath());
+    kestrune::GstMediaDevice device;
+    kestrune::SystemRandom random;
+    kestrune::Form1 form1(kestrune::Platform{reporter, mixer, device, random}, QCoreApplication::applicationDirPath());
     reporter.setParent(&form1);
     form1.FormLoad();
     kestrune::StartupProbe::installIfAsked(&form1);

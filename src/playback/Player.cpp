@@ -207,7 +207,7 @@ void Player::StopFile()
         device_.setCommand(QStringLiteral("Close"));
     });
     r.step([&] {
-        if (CurrentFileNo <= itemCount())
+        if (CurrentFileNo <= itemCount() && playList_.model().selectedNumber() == CurrentFileNo)
             playList_.model().clearSelection();
     });
     r.step([&] { view_.setPositionValue(0); });

@@ -3,6 +3,7 @@
 #include "platform/Cp932.h"
 
 #include "support/FakeMixer.h"
+#include "support/FakePlatform.h"
 #include "support/RecordingReporter.h"
 #include "support/TempDir.h"
 
@@ -50,7 +51,8 @@ TEST(Form1, StartUpSetsEveryControl)
     test::TempDir dir;
     test::RecordingReporter r;
     test::FakeMixer mixer;
-    Form1 f(r, mixer, dir.path());
+    test::FakeDevices devices;
+    Form1 f(devices.platform(r, mixer), dir.path());
     f.FormLoad();
     EXPECT_TRUE(r.messages.isEmpty()) << r.messages.join(u'\n').toStdString();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Kestrune 1.20"));
@@ -95,7 +97,8 @@ TEST(Form1, RefusedVolumeIsReportedAndStartUpGoesOn)
     dir.write(QStringLiteral("status.ini"), sjis("[ボリューム]\r\nvolome=150\r\n"));
     test::RecordingReporter r;
     test::FakeMixer mixer;
-    Form1 f(r, mixer, dir.path());
+    test::FakeDevices devices;
+    Form1 f(devices.platform(r, mixer), dir.path());
     f.FormLoad();
     ASSERT_EQ(r.messages.size(), 1);
     EXPECT_EQ(r.messages[0], QStringLiteral("FormLoad(Kestrune;380;プロパティの値が不正です。)"));
@@ -112,7 +115,8 @@ TEST(Form1, StripWidthsAreAppliedAndWrittenBackAsRead)
     test::RecordingReporter r;
     {
         test::FakeMixer mixer;
-    Form1 f(r, mixer, dir.path());
+    test::FakeDevices devices;
+    Form1 f(devices.platform(r, mixer), dir.path());
         f.FormLoad();
         const double tpp = 1440.0 / f.screen()->logicalDotsPerInch();
         EXPECT_EQ(f.ListView1->columnWidth(1), int(std::lround(2000 / tpp)));
@@ -133,7 +137,8 @@ TEST(Form1, TreeFollowsTheWindowByItsMargins)
     test::TempDir dir;
     test::RecordingReporter r;
     test::FakeMixer mixer;
-    Form1 f(r, mixer, dir.path());
+    test::FakeDevices devices;
+    Form1 f(devices.platform(r, mixer), dir.path());
     f.FormLoad();
     const QSize before = f.TreeView1->size();
     f.resize(100, 80); // 1500 x 1200 twips: within the margins
@@ -154,7 +159,8 @@ TEST(Form1, StartUpPrimesTheDialogAppliesAlwaysOnTopAndSendsTheVolume)
                    "[ウィンドウ表示]\r\nForm1Hold=1\r\n"));
     test::RecordingReporter r;
     test::FakeMixer mixer;
-    Form1 f(r, mixer, dir.path());
+    test::FakeDevices devices;
+    Form1 f(devices.platform(r, mixer), dir.path());
     f.FormLoad();
     ASSERT_EQ(r.messages.size(), 2) << r.messages.join(u'\n').toStdString(); // 7 refused by the dialog's own load and by the priming
     EXPECT_EQ(r.messages[1], QStringLiteral("FormLoad(Kestrune;380;プロパティの値が不正です。)"));
@@ -174,7 +180,8 @@ TEST(Form1, AMixerThatCannotOpenIsReportedAndTheProgramRunsOn)
     test::RecordingReporter r;
     test::FakeMixer mixer;
     mixer.opens = false;
-    Form1 f(r, mixer, dir.path());
+    test::FakeDevices devices;
+    Form1 f(devices.platform(r, mixer), dir.path());
     f.FormLoad();
     ASSERT_EQ(r.messages, QStringList{QStringLiteral("Couldn't open the mixer.")});
     f.Slider1->setValue(30); // sent to nowhere, silently

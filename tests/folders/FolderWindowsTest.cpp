@@ -10,6 +10,7 @@
 #include "FolderFixture.h"
 #include "support/FakeFolderPicker.h"
 #include "support/FakeMixer.h"
+#include "support/FakePlatform.h"
 #include "support/RecordingReporter.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@ struct Started {
     test::RecordingReporter reporter;
     test::FakeFolderPicker picker;
     test::FakeMixer mixer;
+    test::FakeDevices devices;
     std::unique_ptr<Form1> form1;
 
     explicit Started(const QStringList &folders, const QStringList &roots = {})
@@ -65,7 +67,7 @@ struct Started {
     {
         if (!statusIni.isNull())
             dir.write(s("exe/status.ini"), statusIni);
-        form1 = std::make_unique<Form1>(reporter, mixer, dir.file(s("exe")));
+        form1 = std::make_unique<Form1>(devices.platform(reporter, mixer), dir.file(s("exe")));
         form1->setFolderPicker(&picker);
         form1->FormLoad();
     }
@@ -182,13 +184,15 @@ TEST(FolderWindows, FileListWindowHidesOnCloseAndKeepsItsList)
     EXPECT_EQ(st.form1->form2(), form2);
     EXPECT_EQ(form2->File2->model()->rowCount(), 2);
 
-    // The right button presses stop and leaves the selection alone.
+    // The right button presses stop and leaves the selection alone (stop lets go
+    // only of the playing file's item, here item 1).
+    st.form1->playList().model().select(2);
     QSignalSpy stops(st.form1->stop1, &QToolButton::clicked);
     QTreeView *list = form2->File2;
-    const QRect second = list->visualRect(st.form1->playList().model().indexOf(2));
-    QTest::mousePress(list->viewport(), Qt::RightButton, {}, second.center());
+    const QRect first = list->visualRect(st.form1->playList().model().indexOf(1));
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, first.center());
     EXPECT_EQ(stops.count(), 1);
-    EXPECT_EQ(st.form1->playList().model().selectedNumber(), 1);
+    EXPECT_EQ(st.form1->playList().model().selectedNumber(), 2);
 }
 
 TEST(FolderWindows, RootListWindowAddsDeletesCancelsAndApplies)
