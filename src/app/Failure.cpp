@@ -14,4 +14,6 @@ Failure Failure::invalidValue() { return Failure(kProgram, 380, QStringLiteral("
 Failure Failure::fileNotFound() { return Failure(kProgram, 53, QStringLiteral("ファイルが見つかりません。")); }
 Failure Failure::invalidCall() { return Failure(kProgram, 5, QStringLiteral("プロシージャの呼び出し、または引数が不正です。")); }
 
+Failure Failure::objectNotSet() { return Failure(kProgram, 91, QStringLiteral("オブジェクト変数または With ブロック変数が設定されていません。")); }
+
 } // namespace kestrune

@@ -28,6 +28,7 @@ public:
     static Failure invalidValue();          // 380: a value a control refuses
     static Failure fileNotFound();          // 53
     static Failure invalidCall();           // 5: a call that cannot be made in this state
+    static Failure objectNotSet();          // 91: no object where one is needed (no selected node)
 
 private:
     QString source_;

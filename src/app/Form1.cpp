@@ -18,10 +18,17 @@
 #include "folders/RootListFile.h"
 #include "folders/TreeMaking.h"
 #include "platform/MediaDevice.h"
+#include "playback/PlayOrder.h"
 #include "playback/Player.h"
+#include "folders/FolderCommands.h"
 #include "platform/Path.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QUrl>
 #include <QItemSelectionModel>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -479,6 +486,75 @@ void Form1::setUpPlayback()
     });
     connect(mute, &QCheckBox::stateChanged, this,
             [this](int state) { MMControl1.setSilent(state != Qt::Unchecked); });
+
+    playOrder_ = std::make_unique<PlayOrder>(*player_, *playList_, *tree_, playbackView_, *Timer1, state_,
+                                             modalReporter_, random_, [this](int node) { FileListMaking(node); });
+    folderCommands_ = std::make_unique<FolderCommands>(*player_, *tree_, playbackView_, state_, reporter_,
+                                                       [this](int node) { TreeView1_NodeClick(node); });
+    connect(Timer1, &QTimer::timeout, this, [this] { playOrder_->Timer1_Timer(); });
+    connect(back, &QToolButton::clicked, this, [this] { playOrder_->back(); });
+    connect(foward, &QToolButton::clicked, this, [this] { playOrder_->forward(); });
+    connect(DirOpen, &QPushButton::clicked, this, [this] { DirOpen_Click(); });
+    Text1->installEventFilter(this);
+    TreeView1->viewport()->installEventFilter(this);
+    setUpMenu();
+}
+
+void Form1::setUpMenu()
+{
+    mnu = new QMenu(QStringLiteral("メニュー"), this);
+    mnu->setObjectName(QStringLiteral("mnu"));
+    auto item = [this](const char *name, const QString &caption, auto action) {
+        QAction *a = mnu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, action);
+        return a;
+    };
+    auto bar = [this](const char *name) { mnu->addSeparator()->setObjectName(QString::fromLatin1(name)); };
+    item("mnu_play", QStringLiteral("再生"), [this] { PlayFile(); });
+    item("mnu_stop", QStringLiteral("停止"), [this] { StopFile(); });
+    item("mnu_previous", QStringLiteral("前の曲へ"), [this] { playOrder_->back(); });
+    item("mnu_next", QStringLiteral("次の曲へ"), [this] { playOrder_->forward(); });
+    item("mnu_pause", QStringLiteral("一時停止"), [this] { player_->pauseCommand(); });
+    bar("bar1");
+    item("mnu_previous_folder", QStringLiteral("前のフォルダ"), [this] { folderCommands_->move(FolderMove::Previous); });
+    item("mnu_next_folder", QStringLiteral("次のフォルダ"), [this] { folderCommands_->move(FolderMove::Next); });
+    item("mnu_upper_folder", QStringLiteral("上のフォルダ"), [this] { folderCommands_->move(FolderMove::Upper); });
+    item("mnu_lower_folder", QStringLiteral("下のフォルダ"), [this] { folderCommands_->move(FolderMove::Lower); });
+    bar("bar2");
+    item("mnu_window", QStringLiteral("ウィンドウを戻す"), [this] {
+        show();
+        raise();
+    });
+    bar("bar3");
+    item("mnu_quit", QStringLiteral("終了"), [this] {
+        show();
+        close();
+    });
+}
+
+void Form1::DirOpen_Click()
+{
+    guarded(reporter_, QStringLiteral("DirOpen("), [&] {
+        const int node = tree_->selectedNumber();
+        if (node == 0)
+            throw Failure::objectNotSet();
+        // The folder is handed over as one URL: no shell ever reads the path.
+        QDesktopServices::openUrl(QUrl::fromLocalFile(tree_->fullPath(node)));
+    });
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Text1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            playOrder_->Text1_KeyDown(13);
+    } else if (watched == TreeView1->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const Qt::MouseButton b = static_cast<QMouseEvent *>(event)->button();
+        folderCommands_->TreeView1_MouseDown(b == Qt::LeftButton ? 1 : b == Qt::RightButton ? 2 : 4);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Form1::PlayFile() { player_->PlayFile(); }

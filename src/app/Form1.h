@@ -17,6 +17,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QSlider;
 class QTimer;
@@ -36,6 +37,8 @@ class MediaDevice;
 class Mixer;
 class PlayList;
 class Player;
+class PlayOrder;
+class FolderCommands;
 class Reporter;
 class UpDown;
 
@@ -93,11 +96,18 @@ public:
     void PlayFile();
     void StopFile();
     void File2_DblClick();
+    // Play order and the folder commands (logic in playback/ and folders/).
+    PlayOrder &playOrder() { return *playOrder_; }
+    FolderCommands &folderCommands() { return *folderCommands_; }
+    void DirOpen_Click();
+    // The popup menu "メニュー"; the tray shows it.
+    QMenu *mnu = nullptr;
 
     // Tests replace the folder dialog.
     void setFolderPicker(FolderPicker *picker) { picker_ = picker; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -108,6 +118,7 @@ private:
     QStringList stripWidthTexts() const;
     void setUpFolders();
     void setUpPlayback();
+    void setUpMenu();
     void syncSpinner();
     Environment *loadEnvironment();
 
@@ -134,6 +145,8 @@ private:
     QPointer<Form3> form3_;
     Form1PlaybackView playbackView_{*this};
     std::unique_ptr<Player> player_;
+    std::unique_ptr<PlayOrder> playOrder_;
+    std::unique_ptr<FolderCommands> folderCommands_;
 
 public:
     // Controls, by their names.
