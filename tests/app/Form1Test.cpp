@@ -7,7 +7,9 @@
 #include "support/RecordingReporter.h"
 #include "support/TempDir.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -187,4 +189,39 @@ TEST(Form1, AMixerThatCannotOpenIsReportedAndTheProgramRunsOn)
     f.Slider1->setValue(30); // sent to nowhere, silently
     EXPECT_TRUE(mixer.levels.empty());
     EXPECT_EQ(r.messages.size(), 1);
+}
+
+TEST(Form1, PopupMenuHoldsItsFourteenItemsInOrder)
+{
+    app();
+    test::TempDir dir;
+    test::RecordingReporter r;
+    test::FakeMixer mixer;
+    test::FakeDevices devices;
+    Form1 f(devices.platform(r, mixer), dir.path());
+    QStringList items;
+    for (QAction *a : f.mnu->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(f.mnu->title(), QStringLiteral("メニュー"));
+    EXPECT_EQ(items, (QStringList{QStringLiteral("再生"), QStringLiteral("停止"), QStringLiteral("前の曲へ"),
+                                  QStringLiteral("次の曲へ"), QStringLiteral("一時停止"), QStringLiteral("-"),
+                                  QStringLiteral("前のフォルダ"), QStringLiteral("次のフォルダ"),
+                                  QStringLiteral("上のフォルダ"), QStringLiteral("下のフォルダ"), QStringLiteral("-"),
+                                  QStringLiteral("ウィンドウを戻す"), QStringLiteral("-"), QStringLiteral("終了")}));
+}
+
+TEST(Form1, DirOpenWithNoSelectedFolderIsReported)
+{
+    app();
+    test::TempDir dir;
+    dir.write(QStringLiteral("RootList.txt"), QByteArray()); // an empty tree
+    test::RecordingReporter r;
+    test::FakeMixer mixer;
+    test::FakeDevices devices;
+    Form1 f(devices.platform(r, mixer), dir.path());
+    f.FormLoad();
+    r.messages.clear();
+    f.DirOpen->click();
+    ASSERT_EQ(r.messages.size(), 1);
+    EXPECT_TRUE(r.messages[0].startsWith(QStringLiteral("DirOpen(Kestrune;91;"))) << r.messages[0].toStdString();
 }
