@@ -22,6 +22,7 @@
 #include "playback/Player.h"
 #include "folders/FolderCommands.h"
 #include "platform/Path.h"
+#include "tageditor/Form4.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -32,6 +33,7 @@
 #include <QItemSelectionModel>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,6 +72,7 @@ Form1::Form1(Platform platform, QString exeDir, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     state_.ExeDir = std::move(exeDir);
+    workingFolder_ = QDir::currentPath();
     while (state_.ExeDir.size() > 1 && state_.ExeDir.endsWith(u'/'))
         state_.ExeDir.chop(1);
     setWindowTitle(QStringLiteral("Kestrune 1.15")); // the design-time caption; start-up replaces it
@@ -82,6 +85,7 @@ Form1::Form1(Platform platform, QString exeDir, QWidget *parent)
 Form1::~Form1()
 {
     // The views go before the models they show.
+    delete form4_;
     delete form3_;
     delete form2_;
     TreeView1->setModel(nullptr);
@@ -288,6 +292,10 @@ void Form1::FormLoad()
         if (state_.Form3Open == 1)
             RootList_Click();
     });
+    formLoad.step([&] {
+        if (state_.Form4Open == 1)
+            tagInfo_Click();
+    });
 
     // 13. The volume slider. A stored value it cannot take is a failure, not clamped.
     formLoad.step([&] {
@@ -345,6 +353,8 @@ void Form1::shutdown()
             form2_->recordGeometry();
         if (state_.Form3Open == 1 && form3_)
             form3_->recordGeometry();
+        if (state_.Form4Open == 1 && form4_)
+            form4_->recordGeometry();
     });
     // 5. Every setting, in the file's order.
     guarded(reporter_, QStringLiteral("Form1Unload("), [&] {
@@ -360,6 +370,8 @@ void Form1::shutdown()
             form2_->close();
         if (form3_)
             form3_->close();
+        if (form4_)
+            form4_->close();
     });
     mixer_.close();
 }
@@ -395,6 +407,7 @@ void Form1::setUpFolders()
 
     connect(ListOpen, &QPushButton::clicked, this, &Form1::ListOpen_Click);
     connect(RootList, &QPushButton::clicked, this, &Form1::RootList_Click);
+    connect(tagInfo, &QPushButton::clicked, this, &Form1::tagInfo_Click);
 
     // The spinner steps Text1 between 1 and the number of files.
     UpDown1->setMinimum(0);
@@ -588,6 +601,17 @@ void Form1::RootList_Click()
     form3_->show();
     form3_->raise();
     state_.Form3Open = 1;
+}
+
+Form4 *Form1::form4() const { return form4_; }
+
+void Form1::tagInfo_Click()
+{
+    if (!form4_)
+        form4_ = new Form4(state_, reporter_, *picker_, workingFolder_, this);
+    form4_->show();
+    form4_->raise();
+    state_.Form4Open = 1;
 }
 
 void Form1::applyRootList()

@@ -33,6 +33,7 @@ class FolderPicker;
 class FolderTreeModel;
 class Form2;
 class Form3;
+class Form4;
 class MediaDevice;
 class Mixer;
 class PlayList;
@@ -90,6 +91,9 @@ public:
     Form2 *form2();
     // The root list window while it is open.
     Form3 *form3() const;
+    // The tag editor: shown on the working folder the program started in.
+    void tagInfo_Click();
+    Form4 *form4() const;
     // Playback (logic in playback/): the media device MMControl1 and the player.
     MediaDevice &MMControl1;
     Player &player() { return *player_; }
@@ -143,6 +147,8 @@ private:
     FolderPicker *picker_ = nullptr;
     Form2 *form2_ = nullptr;
     QPointer<Form3> form3_;
+    QPointer<Form4> form4_;
+    QString workingFolder_; // where the tag editor opens
     Form1PlaybackView playbackView_{*this};
     std::unique_ptr<Player> player_;
     std::unique_ptr<PlayOrder> playOrder_;
