@@ -53,13 +53,18 @@ const QStringList &TagGridModel::headers()
 
 TagGridModel::TagGridModel(QObject *parent) : QAbstractTableModel(parent) {}
 
+bool TagGridModel::isCell(const QModelIndex &index) const
+{
+    return index.isValid() && index.model() == this && index.row() < rowCount() && index.column() < ColumnCount;
+}
+
 int TagGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 
 int TagGridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant TagGridModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!isCell(index))
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return rows_[size_t(index.row())].cells[size_t(index.column())];
@@ -77,7 +82,7 @@ QVariant TagGridModel::headerData(int section, Qt::Orientation orientation, int 
 
 Qt::ItemFlags TagGridModel::flags(const QModelIndex &index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!isCell(index))
         return Qt::NoItemFlags;
     if (index.column() < kFixedColumns)
         return Qt::ItemNeverHasChildren;
@@ -252,8 +257,10 @@ bool TagGridModel::apply(Reporter &reporter)
         if (!report.step([&] { applyRow(i); }))
             return false;
     }
-    if (!rows_.empty())
-        TagListMaking(rows_.front().cells[Path], reporter);
+    if (!rows_.empty()) {
+        const QString folder = rows_.front().cells[Path]; // a copy: the load replaces the rows
+        TagListMaking(folder, reporter);
+    }
     return true;
 }
 

@@ -85,6 +85,7 @@ private:
         std::array<QString, 8> backup;
     };
     void applyRow(int row);
+    bool isCell(const QModelIndex &index) const;
 
     std::vector<Row> rows_;
     QString folder_;
