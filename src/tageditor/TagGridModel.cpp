@@ -121,6 +121,9 @@ bool TagGridModel::TagListMaking(const QString &folder, Reporter &reporter)
     if (!guarded(reporter, QStringLiteral("TagListMaking("), [&] { names = filesOf(folder); }))
         return false;
 
+    // Sizes are looked up by name within the folder, not by a whole path walk each.
+    const int folderFd = ::open(pathBytes(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QByteArray nameBytes;
     std::vector<Row> rows;
     rows.reserve(size_t(names.size()));
     QStringList problems;
@@ -133,8 +136,9 @@ bool TagGridModel::TagListMaking(const QString &folder, Reporter &reporter)
         const QString path = joinPath(folder, name);
         r.cells[Path] = folder;
         r.cells[FileName] = name;
+        nameBytes = name.toUtf8();
         struct stat st;
-        if (::stat(pathBytes(path).c_str(), &st) == 0)
+        if (folderFd >= 0 && ::fstatat(folderFd, nameBytes.constData(), &st, 0) == 0)
             r.cells[Size] = sizeMbText(qint64(st.st_size));
         try {
             const ID3Tag tag = ID3Read(path);
@@ -160,6 +164,9 @@ bool TagGridModel::TagListMaking(const QString &folder, Reporter &reporter)
         for (int k = 1; k < 8; ++k)
             r.backup[size_t(k)] = r.cells[size_t(k + 2)];
     }
+
+    if (folderFd >= 0)
+        ::close(folderFd);
 
     beginResetModel();
     rows_ = std::move(rows);
