@@ -117,6 +117,9 @@ void App::closeWindow(const QString &windowId)
 
 void App::click(const QString &windowId, int x, int y)
 {
+    // A click where the pointer already stands can be lost: come from elsewhere.
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+                                    windowId, QString::number(x + 40), QString::number(y + 40)});
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
                                     windowId, QString::number(x), QString::number(y), QStringLiteral("click"),
                                     QStringLiteral("1")});

@@ -1,5 +1,7 @@
 #include "TestMedia.h"
 
+#include "support/AudioFiles.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -30,32 +32,6 @@ void write(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
-}
-
-QByteArray bigEndian(quint32 v, int bytes)
-{
-    QByteArray out;
-    for (int i = bytes - 1; i >= 0; --i)
-        out.append(char(v >> (8 * i) & 0xFF));
-    return out;
-}
-
-// Four half-second notes of a piano at 120 beats a minute: two seconds.
-QByteArray midiFile()
-{
-    QByteArray track;
-    track.append("\x00\xC0\x00", 3);  // program change: piano
-    const char notes[] = {60, 64, 67, 72};
-    for (char n : notes) {
-        track.append('\x00').append('\x90').append(n).append('\x64');
-        track.append("\x83\x60", 2);  // 480 ticks: half a second
-        track.append('\x80').append(n).append('\x00');
-    }
-    track.append("\x00\xFF\x2F\x00", 4);
-    QByteArray file("MThd");
-    file += bigEndian(6, 4) + bigEndian(0, 2) + bigEndian(1, 2) + bigEndian(480, 2);
-    file += QByteArray("MTrk") + bigEndian(quint32(track.size()), 4) + track;
-    return file;
 }
 
 TestMedia make()

@@ -1,0 +1,245 @@
+// The real program playing through the test environment's sound server: every
+// format sounds, pause and stop silence it, bad media are reported and passed,
+// folders follow one another in the play order, and mute silences at once.
+#include "Audio.h"
+#include "E2e.h"
+
+#include "platform/Cp932.h"
+#include "support/AudioFiles.h"
+#include "tags/ID3Module.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace kestrune;
+
+namespace {
+
+const QString kMainTitle = QStringLiteral("^Kestrune 1\\.20$");
+
+QString s(const char *t) { return QString::fromUtf8(t); }
+
+// Places in the main window's client area, in pixels at 96 DPI.
+constexpr int kPlayX = 22, kPauseX = 54, kStopX = 86, kTransportY = 14;
+constexpr int kFirstRowX = 150, kFirstRowY = 82; // the tree's first row
+constexpr int kMuteX = 14, kMuteY = 160;
+
+struct Player {
+    e2e::App app;
+    QString id;
+
+    // A portable folder whose root list names `roots` (folders below the app's folder).
+    Player(const QStringList &roots, const char *repeatFile, const char *repeatFolder, int fileLoop = 0)
+    {
+        QByteArray list;
+        for (const QString &r : roots) {
+            QDir().mkpath(app.file(r));
+            list += app.file(r).toUtf8() + "\r\n";
+        }
+        app.writeFile(s("RootList.txt"), list);
+        app.writeFile(s("status.ini"),
+                      cp932::encode(QStringLiteral("[ボリューム]\r\nvolome=100\r\n[ウィンドウ情報]\r\nForm1Width=9000\r\n"
+                                                   "Form1Height=7500\r\nForm1Top=600\r\nForm1Left=900\r\n"
+                                                   // the file list beside the main window, not over it
+                                                   "Form2Width=4680\r\nForm2Height=3195\r\nForm2Top=600\r\n"
+                                                   "Form2Left=10500\r\n"
+                                                   "[再生方法]\r\nRepeatFile=%1\r\nRepeatFileLoop=%2\r\n"
+                                                   "RepeatFolder=%3\r\nRepeatFolderLoop=0\r\n")
+                                        .arg(s(repeatFile))
+                                        .arg(fileLoop)
+                                        .arg(s(repeatFolder))));
+    }
+    QString file(const QString &relative) const { return app.file(relative); }
+    void start()
+    {
+        app.start();
+        id = app.waitForWindow(kMainTitle);
+        ASSERT_FALSE(id.isEmpty()) << app.output().toStdString();
+        QThread::msleep(800);
+    }
+    void click(int x, int y) const { e2e::App::click(id, x, y); }
+    // Types a file number into Text1 and presses Enter.
+    void playNumber(int n) const
+    {
+        click(368 + 16, 48 + 9);
+        e2e::run(s("xdotool"), {s("key"), s("ctrl+a"), s("type"), QString::number(n)});
+        e2e::run(s("xdotool"), {s("key"), s("Return")});
+    }
+    void quit()
+    {
+        e2e::App::closeWindow(id);
+        EXPECT_TRUE(app.waitForExit());
+    }
+    // Reports so far, one per box.
+    QStringList reports() const
+    {
+        QStringList out;
+        for (const QString &line : app.output().split(u'\n'))
+            if (line.startsWith(s("Kestrune: ")))
+                out << line.mid(10);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(Playback, EveryFormatSoundsAndPauseResumeStopDoWhatTheySay)
+{
+    if (!e2e::inTestEnvironment())
+        GTEST_SKIP() << "runs inside tools/testenv.sh";
+    Player p({s("music")}, "One", "One");
+    ASSERT_TRUE(test::makeTone(p.file(s("music/1.mp3")), 440, 12));
+    ASSERT_TRUE(test::makeTone(p.file(s("music/2.wav")), 440, 12));
+    ASSERT_TRUE(test::makeTone(p.file(s("music/3.ogg")), 440, 12));
+    ASSERT_TRUE(test::makeTone(p.file(s("music/4.wma")), 440, 12));
+    p.app.writeFile(s("music/5.mid"), test::midiFile(12));
+    ID3Tag tag;
+    tag.Title = s("テスト曲 ～①");
+    tag.Artist = s("<b>歌手</b>");
+    tag.Album = s("アルバム");
+    tag.Year = s("1998");
+    tag.Genre = s("アニメ");
+    ID3Write(p.file(s("music/1.mp3")), tag);
+    p.start();
+    p.click(kFirstRowX, kFirstRowY); // list the folder
+    e2e::Recorder rec;
+    rec.start();
+    for (int n = 1; n <= 5; ++n) {
+        const std::string file = "file " + std::to_string(n);
+        p.playNumber(n);
+        EXPECT_TRUE(rec.waitFor(true)) << file << " sounds";
+        if (n == 1) {
+            p.click(16 + 32, 176 + 12); // File List
+            QThread::msleep(800);
+            e2e::App::screenshot(s("root"), s("playback-strip-and-file-list.png"));
+        }
+        p.click(kPauseX, kTransportY);
+        EXPECT_TRUE(rec.waitFor(false)) << file << " paused";
+        p.click(kPauseX, kTransportY);
+        EXPECT_TRUE(rec.waitFor(true)) << file << " resumed";
+        p.click(kStopX, kTransportY);
+        EXPECT_TRUE(rec.waitFor(false)) << file << " stopped";
+    }
+    rec.stop();
+    EXPECT_TRUE(p.reports().isEmpty()) << p.reports().join(u'\n').toStdString();
+    p.quit();
+}
+
+TEST(Playback, BadMediaAreReportedWithTheEngineMessageAndPassed)
+{
+    if (!e2e::inTestEnvironment())
+        GTEST_SKIP() << "runs inside tools/testenv.sh";
+    Player p({s("bad")}, "All", "One");
+    QByteArray noise(64 * 1024, '\0');
+    quint32 x = 12345;
+    for (char &c : noise) {
+        x = x * 1103515245 + 12345;
+        c = char(x >> 16);
+    }
+    p.app.writeFile(s("bad/1 random.mp3"), noise);
+    p.app.writeFile(s("bad/2 empty.mp3"), QByteArray());
+    ASSERT_TRUE(test::makeTone(p.file(s("bad/3 cut.ogg")), 440, 4));
+    QFile cut(p.file(s("bad/3 cut.ogg")));
+    ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+    cut.resize(cut.size() / 3);
+    cut.close();
+    ASSERT_TRUE(test::makeTone(p.file(s("bad/4 good.wav")), 440, 6));
+    p.start();
+    p.click(kFirstRowX, kFirstRowY);
+    p.click(kPlayX, kTransportY);
+    for (int box = 1; box <= 3; ++box) {
+        for (int i = 0; i < 100 && p.reports().size() < box; ++i)
+            QThread::msleep(100);
+        ASSERT_EQ(p.reports().size(), box) << p.app.output().toStdString();
+        // The engine's message and its number in parentheses.
+        EXPECT_TRUE(QRegularExpression(s("^.+\\(\\d+\\)$")).match(p.reports().last()).hasMatch())
+            << p.reports().last().toStdString();
+        if (box == 1)
+            e2e::App::screenshot(s("root"), s("playback-bad-media-box.png"));
+        const QString boxId = p.app.waitForWindow(s("^Kestrune$"));
+        ASSERT_FALSE(boxId.isEmpty());
+        QThread::msleep(1000);
+        EXPECT_EQ(p.reports().size(), box) << "no second box while one is shown";
+        e2e::run(s("xdotool"), {s("windowactivate"), s("--sync"), boxId, s("key"), s("Return")});
+    }
+    e2e::Recorder rec;
+    rec.start();
+    EXPECT_TRUE(rec.waitFor(true)) << "the good file plays after the bad ones";
+    rec.stop();
+    EXPECT_EQ(p.reports().size(), 3);
+    p.quit();
+}
+
+TEST(PlayOrder, FoldersFollowOneAnotherAndAnEmptyFolderIsPassed)
+{
+    if (!e2e::inTestEnvironment())
+        GTEST_SKIP() << "runs inside tools/testenv.sh";
+    Player p({s("A"), s("B"), s("C")}, "All", "All");
+    ASSERT_TRUE(test::makeTone(p.file(s("A/1.wav")), 440, 1.2));
+    ASSERT_TRUE(test::makeTone(p.file(s("A/2.mp3")), 660, 1.2));
+    ASSERT_TRUE(test::makeTone(p.file(s("C/1.ogg")), 880, 1.2));
+    p.start();
+    e2e::Recorder rec;
+    rec.start();
+    p.click(kFirstRowX, kFirstRowY); // folder A
+    p.click(kPlayX, kTransportY);
+    QThread::msleep(6500);
+    const std::vector<int> runs = e2e::toneRuns(rec.stop(), {440, 660, 880});
+    ASSERT_GE(runs.size(), 4u);
+    EXPECT_EQ(std::vector<int>(runs.begin(), runs.begin() + 4), (std::vector<int>{440, 660, 880, 440}))
+        << "A's files in order, B passed, C, then round to A";
+    p.click(kStopX, kTransportY);
+    p.quit();
+}
+
+TEST(PlayOrder, RandomFilesPlayEachOnceThenPlaybackEnds)
+{
+    if (!e2e::inTestEnvironment())
+        GTEST_SKIP() << "runs inside tools/testenv.sh";
+    Player p({s("R")}, "Rnd", "One");
+    ASSERT_TRUE(test::makeTone(p.file(s("R/1.wav")), 440, 1.2));
+    ASSERT_TRUE(test::makeTone(p.file(s("R/2.wav")), 660, 1.2));
+    ASSERT_TRUE(test::makeTone(p.file(s("R/3.wav")), 880, 1.2));
+    p.start();
+    e2e::Recorder rec;
+    rec.start();
+    p.click(kFirstRowX, kFirstRowY);
+    p.click(kPlayX, kTransportY);
+    QThread::msleep(6000);
+    const std::vector<short> sound = rec.stop();
+    std::vector<int> runs = e2e::toneRuns(sound, {440, 660, 880});
+    EXPECT_EQ(runs.size(), 3u);
+    std::sort(runs.begin(), runs.end());
+    EXPECT_EQ(runs, (std::vector<int>{440, 660, 880})) << "each file once, in some order";
+    EXPECT_LT(e2e::rms(sound, sound.size() - e2e::kRate), e2e::kSilence) << "then playback ends";
+    p.quit();
+}
+
+TEST(Mute, SilencesAtOnceAndTheNextFileStartsSilent)
+{
+    if (!e2e::inTestEnvironment())
+        GTEST_SKIP() << "runs inside tools/testenv.sh";
+    Player p({s("M")}, "All", "One");
+    ASSERT_TRUE(test::makeTone(p.file(s("M/1.wav")), 440, 2));
+    ASSERT_TRUE(test::makeTone(p.file(s("M/2.wav")), 440, 12));
+    p.start();
+    p.click(kFirstRowX, kFirstRowY);
+    e2e::Recorder rec;
+    rec.start();
+    p.click(kPlayX, kTransportY);
+    EXPECT_TRUE(rec.waitFor(true)) << "playing";
+    p.click(kMuteX, kMuteY);
+    EXPECT_TRUE(rec.waitFor(false, 600)) << "mute silences at once";
+    QThread::msleep(1800); // the second file has started
+    EXPECT_TRUE(rec.waitFor(false, 600)) << "the next file starts silent";
+    p.click(kMuteX, kMuteY);
+    EXPECT_TRUE(rec.waitFor(true)) << "unmuted";
+    rec.stop();
+    p.click(kStopX, kTransportY);
+    p.quit();
+}
