@@ -57,6 +57,11 @@ Form2::Form2(AppState &state, PlayListModel &playList, QWidget *parent)
     setProgramFont(this);
     setProgramFont(Label1);
     setProgramFont(Label2);
+    // The position text outgrows its design width in this font: widen it to
+    // the right, where nothing else stands, so that long files' times show whole.
+    const int timeWidth = Label2->fontMetrics().horizontalAdvance(QStringLiteral("000:00/000:00")) + 4;
+    if (Label2->width() < timeWidth)
+        Label2->resize(timeWidth, Label2->height());
     FormResize();
 }
 
