@@ -129,7 +129,9 @@ TEST(FolderWindows, NodeClickClearsMarksAndListsTheFolder)
     EXPECT_EQ(st.form1->CurrentFolder(), st.dir.file(s("m/a")));
     EXPECT_EQ(st.form1->Label2->text(), s("このフォルダには 2 個ファイルが存在します"));
     EXPECT_EQ(st.form1->UpDown1->maximum(), 2);
-    EXPECT_EQ(st.form1->playList().model().selectedNumber(), 2);
+    // The left press on the tree set the file number back to 1 before the click listed the folder.
+    EXPECT_EQ(st.form1->Text1->text(), s("1"));
+    EXPECT_EQ(st.form1->playList().model().selectedNumber(), 1);
     EXPECT_EQ(st.form1->form2()->File2->model()->rowCount(), 2);
 
     // The spinner steps Text1 between 1 and the number of files.

@@ -356,3 +356,19 @@ TEST(FolderCommands, MouseOnTheTree)
     rig.commands.TreeView1_MouseDown(1);
     EXPECT_EQ(rig.view.text1(), s("1"));
 }
+
+TEST(FolderCommands, SiblingsGoByDisplayOrderWhileNumbersGoByTheRootList)
+{
+    // Roots listed Zeta, alpha, Mid: numbers 1, 2, 3; shown alpha, Mid, Zeta.
+    FolderTreeModel tree;
+    tree.append({{s("Zeta"), 0}, {s("alpha"), 0}, {s("Mid"), 0}, {s("inner"), 3}});
+    struct Case {
+        int from;
+        FolderMove move;
+        int to;
+    } cases[] = {{1, FolderMove::Next, 2},     {2, FolderMove::Previous, 1}, {2, FolderMove::Next, 3},
+                 {3, FolderMove::Previous, 2}, {1, FolderMove::Upper, 0},    {3, FolderMove::Lower, 4},
+                 {4, FolderMove::Upper, 3},    {4, FolderMove::Next, 4}};
+    for (const Case &c : cases)
+        EXPECT_EQ(folderTarget(tree, c.from, c.move), c.to) << c.from << " " << int(c.move);
+}
