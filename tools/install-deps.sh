@@ -22,7 +22,7 @@ PKGS=(
   xvfb xauth openbox x11-utils xdotool wmctrl imagemagick trayer
   pulseaudio pulseaudio-utils dbus dbus-x11 libglib2.0-bin
   # test media
-  sox libsox-fmt-all lame vorbis-tools
+  sox libsox-fmt-all lame vorbis-tools bc
 )
 
 SUDO=""

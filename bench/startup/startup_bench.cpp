@@ -60,11 +60,12 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     const QString kestrune = dir.filePath(QStringLiteral("kestrune"));
     QFile::copy(QStringLiteral(KESTRUNE_BINARY), kestrune);
-    QFile rootList(dir.filePath(QStringLiteral("RootList.txt")));
-    rootList.open(QIODevice::WriteOnly);
-    if (!roots.isEmpty())
+    // Without a root list the program makes one naming its own folder: a tree of one node.
+    if (!roots.isEmpty()) {
+        QFile rootList(dir.filePath(QStringLiteral("RootList.txt")));
+        rootList.open(QIODevice::WriteOnly);
         rootList.write(QDir(roots).absolutePath().toUtf8() + "\r\n");
-    rootList.close();
+    }
 
     std::vector<double> program, baseline;
     timeToExpose(kestrune, dir.path()); // warm the caches for both

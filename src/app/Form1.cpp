@@ -243,9 +243,11 @@ void Form1::FormLoad()
     formLoad.step([&] { readSettings(settings_, formLoad, state_, form1Geometry_); });
 
     // 3. The folder tree; its first node is selected without listing it (an
-    // empty tree fails here, as a refused value does).
-    formLoad.step([&] { TreeMaking(); });
-    formLoad.step([&] { tree_->select(1); });
+    // empty tree fails here, as a refused value does). Nothing later in the
+    // sequence needs the tree, so the program may build it just after the
+    // window first shows: a large collection then does not hold the window back.
+    if (!deferTree_)
+        buildTreeAtStartUp(formLoad);
 
     // 4. The now-playing strip's columns.
     formLoad.step([&] { addStripColumns(formLoad); });
@@ -432,6 +434,26 @@ void Form1::syncSpinner()
 }
 
 const QString &Form1::CurrentFolder() const { return playList_->CurrentFolder(); }
+
+void Form1::buildTreeAtStartUp(FailureReport &formLoad)
+{
+    formLoad.step([&] { TreeMaking(); });
+    formLoad.step([&] { tree_->select(1); });
+}
+
+bool Form1::event(QEvent *e)
+{
+    const bool handled = QWidget::event(e);
+    if (e->type() == QEvent::Paint && deferTree_ && !treeBuilt_) {
+        treeBuilt_ = true;
+        // After the first paint, not before it.
+        QTimer::singleShot(0, this, [this] {
+            FailureReport formLoad(reporter_, QStringLiteral("FormLoad("));
+            buildTreeAtStartUp(formLoad);
+        });
+    }
+    return handled;
+}
 
 void Form1::TreeMaking() { kestrune::TreeMaking(*tree_, joinPath(state_.ExeDir, state_.RootsList), state_.ExeDir, reporter_); }
 

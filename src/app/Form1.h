@@ -56,6 +56,9 @@ public:
 
     // The start-up sequence; runs once, before the window is first shown.
     void FormLoad();
+    // Builds the folder tree just after the window first shows instead of in
+    // the start-up sequence (the program does; tests keep it in the sequence).
+    void setDeferTree(bool defer) { deferTree_ = defer; }
 
     AppState &state() { return state_; }
     const WindowGeometry &storedGeometry() const { return form1Geometry_; }
@@ -112,6 +115,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *e) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -121,6 +125,9 @@ private:
     void shutdown();
     QStringList stripWidthTexts() const;
     void setUpFolders();
+    void buildTreeAtStartUp(FailureReport &formLoad);
+    bool deferTree_ = false;
+    bool treeBuilt_ = false;
     void setUpPlayback();
     void setUpMenu();
     void syncSpinner();

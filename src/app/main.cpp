@@ -28,6 +28,7 @@ int main(int argc, char *argv[])
     kestrune::SystemRandom random;
     kestrune::Form1 form1(kestrune::Platform{reporter, mixer, device, random}, QCoreApplication::applicationDirPath());
     reporter.setParent(&form1);
+    form1.setDeferTree(true);
     form1.FormLoad();
     kestrune::StartupProbe::installIfAsked(&form1);
     form1.show();
