@@ -33,7 +33,7 @@ gst_cpu=$(echo "$last / $hz" | bc -l)
 # The player: list the folder, press play, wait for the end (the window stays open).
 "$work/app/kestrune" >/dev/null 2>&1 &
 kpid=$!
-for i in $(seq 1 100); do id=$(xdotool search --onlyvisible --pid $kpid --name '^Kestrune 1.20$' 2>/dev/null | head -1); [ -n "$id" ] && break; sleep 0.1; done
+for i in $(seq 1 100); do id=$(xdotool search --onlyvisible --pid $kpid --name '^Kestrune 1.20$' 2>/dev/null | head -1 || true); [ -n "$id" ] && break; sleep 0.1; done
 sleep 1
 xdotool mousemove --sync --window "$id" 150 82 click 1
 sleep 0.3
