@@ -20,7 +20,7 @@ PKGS=(
   libtag1-dev
   # test environment: display, window manager, sound server, tray host, session bus
   xvfb xauth openbox x11-utils xdotool wmctrl imagemagick trayer
-  pulseaudio pulseaudio-utils dbus dbus-x11 libglib2.0-bin
+  pulseaudio pulseaudio-utils dbus dbus-x11 libglib2.0-bin playerctl
   # test media
   sox libsox-fmt-all lame vorbis-tools bc
 )

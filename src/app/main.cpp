@@ -1,6 +1,7 @@
 // Kestrune: a folder-by-folder music player.
 #include "app/Form1.h"
 #include "app/MessageBoxReporter.h"
+#include "app/Mpris.h"
 #include "app/ProgramFont.h"
 #include "app/StartupProbe.h"
 #include "platform/RandomSource.h"
@@ -30,6 +31,7 @@ int main(int argc, char *argv[])
     reporter.setParent(&form1);
     form1.setDeferTree(true);
     form1.FormLoad();
+    (new kestrune::Mpris(form1))->start(); // no session bus, or the name taken: runs on without it
     kestrune::StartupProbe::installIfAsked(&form1);
     form1.show();
     return app.exec();
