@@ -169,6 +169,10 @@ bool Mpris::blocked() const
 void Mpris::Raise()
 {
     triggerMenu(form_, "mnu_window");
+    if (form_.isMinimized())
+        form_.setWindowState(form_.windowState() & ~Qt::WindowMinimized);
+    form_.show();
+    form_.raise();
     form_.activateWindow();
 }
 

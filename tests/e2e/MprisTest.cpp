@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -53,6 +54,11 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
         QThread::msleep(100);
     }
     return true;
+}
+qint64 position()
+{
+    const QRegularExpressionMatch m = QRegularExpression(s("^\\(<int64 (\\d+)>,\\)$")).match(get(s("Position")));
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
 }
 bool statusBecomes(const char *status)
 {
@@ -152,6 +158,18 @@ TEST(Mpris, MediaKeysPlayPauseAndSkipAndTheMenuSeesTheTagsAndSettingsAreStoredAt
     EXPECT_TRUE(statusBecomes("Playing"));
     EXPECT_TRUE(rec.waitFor(true)) << "resumed";
 
+    // The position slider's moves: to a place in this track, back by ten seconds; another track's id is ignored.
+    const QRegularExpressionMatch trackId =
+        QRegularExpression(s("'mpris:trackid': <objectpath '([^']+)'>")).match(meta);
+    ASSERT_TRUE(trackId.hasMatch()) << meta.toStdString();
+    call(s("org.mpris.MediaPlayer2.Player.SetPosition"), {trackId.captured(1), s("15000000")});
+    EXPECT_TRUE(waitUntil([] { return position() >= 15'000'000 && position() < 18'000'000; })) << position();
+    call(s("org.mpris.MediaPlayer2.Player.Seek"), {s("--"), s("-10000000")});
+    EXPECT_TRUE(waitUntil([] { return position() >= 5'000'000 && position() < 8'000'000; })) << position();
+    call(s("org.mpris.MediaPlayer2.Player.SetPosition"), {s("/org/kestrune/track/999"), s("1000000")});
+    QThread::msleep(300);
+    EXPECT_GE(position(), 5'000'000);
+
     // Next: the second file sounds and the bus hears of its title.
     QProcess monitor;
     monitor.start(s("gdbus"), {s("monitor"), s("--session"), s("--dest"), kService});
@@ -182,6 +200,13 @@ TEST(Mpris, MediaKeysPlayPauseAndSkipAndTheMenuSeesTheTagsAndSettingsAreStoredAt
     EXPECT_EQ(get(s("LoopStatus")), s("(<'Playlist'>,)"));
     EXPECT_EQ(get(s("Shuffle")), s("(<true>,)"));
     EXPECT_EQ(get(s("Volume")), s("(<0.37>,)"));
+
+    // Raise brings the minimised window back.
+    auto hidden = [&] { return e2e::run(s("xprop"), {s("-id"), p.id, s("_NET_WM_STATE")}).contains(s("HIDDEN")); };
+    e2e::run(s("xdotool"), {s("windowminimize"), p.id});
+    EXPECT_TRUE(waitUntil(hidden));
+    call(s("org.mpris.MediaPlayer2.Raise"));
+    EXPECT_TRUE(waitUntil([&] { return !hidden(); })) << "Raise shows the window";
 
     call(s("org.mpris.MediaPlayer2.Quit"));
     ASSERT_TRUE(p.app.waitForExit()) << "Quit ends the program";
