@@ -15,6 +15,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QSlider>
 #include <QTimer>
@@ -42,7 +43,11 @@ public:
     bool fullscreen() const { return false; }
     bool hasTrackList() const { return false; }
     QString identity() const { return QStringLiteral("Kestrune"); }
-    QString desktopEntry() const { return QStringLiteral("kestrune"); }
+    QString desktopEntry() const
+    {
+        const QString name = QGuiApplication::desktopFileName();
+        return name.isEmpty() ? QStringLiteral("kestrune") : name;
+    }
     QStringList supportedUriSchemes() const { return {}; }
     QStringList supportedMimeTypes() const { return {}; }
 
