@@ -18,6 +18,8 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QSlider>
+#include <QApplication>
+#include <QEvent>
 #include <QTimer>
 
 namespace kestrune {
@@ -116,7 +118,6 @@ private:
 
 namespace {
 
-constexpr int kWatchMs = 200;
 
 const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 
@@ -156,13 +157,24 @@ bool Mpris::start()
         return false;
     }
     registered_ = true;
-    watch_ = new QTimer(this);
-    watch_->setInterval(kWatchMs);
-    connect(watch_, &QTimer::timeout, this, &Mpris::notify);
-    watch_->start();
+    // Changes are looked for when something can have changed, never on an idle
+    // clock: the device's status updates while a file is open, the advance
+    // timer's ticks, and the user's own clicks and keys.
+    connect(&form_.MMControl1, &MediaDevice::StatusUpdate, this, &Mpris::notify);
+    connect(form_.Timer1, &QTimer::timeout, this, &Mpris::notifyLater);
     connect(form_.Slider1, &QSlider::valueChanged, this, &Mpris::notify);
+    qApp->installEventFilter(this);
     notify();
     return true;
+}
+
+void Mpris::notifyLater() { QTimer::singleShot(0, this, &Mpris::notify); }
+
+bool Mpris::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease)
+        notifyLater();
+    return QObject::eventFilter(watched, event);
 }
 
 bool Mpris::blocked() const

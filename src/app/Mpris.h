@@ -63,10 +63,11 @@ private:
     void setFileMode(const mpris::FileMode &mode);
     // Compares with what the bus was last told and sends what changed.
     void notify();
+    void notifyLater();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void seekTo(int seconds);
 
     Form1 &form_;
-    QTimer *watch_ = nullptr;
     bool registered_ = false;
 
     // The current track: the file the player last opened.
