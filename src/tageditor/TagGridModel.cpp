@@ -132,13 +132,17 @@ bool TagGridModel::TagListMaking(const QString &folder, Reporter &reporter)
     for (const QString &name : std::as_const(names)) {
         if (name.startsWith(u'.'))
             continue; // hidden
+        nameBytes = name.toUtf8();
+        struct stat st;
+        const bool stated = folderFd >= 0 && ::fstatat(folderFd, nameBytes.constData(), &st, 0) == 0;
+        // Sockets, pipes and devices hold no tags (and a pipe would block a read).
+        if (stated && !S_ISREG(st.st_mode))
+            continue;
         Row &r = rows.emplace_back();
         const QString path = joinPath(folder, name);
         r.cells[Path] = folder;
         r.cells[FileName] = name;
-        nameBytes = name.toUtf8();
-        struct stat st;
-        if (folderFd >= 0 && ::fstatat(folderFd, nameBytes.constData(), &st, 0) == 0)
+        if (stated)
             r.cells[Size] = sizeMbText(qint64(st.st_size));
         try {
             const ID3Tag tag = ID3Read(path);
