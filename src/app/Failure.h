@@ -29,6 +29,7 @@ public:
     static Failure fileNotFound();          // 53
     static Failure invalidCall();           // 5: a call that cannot be made in this state
     static Failure objectNotSet();          // 91: no object where one is needed (no selected node)
+    static Failure noTray();                // 5: the desktop has no notification area to hide in
 
 private:
     QString source_;

@@ -6,6 +6,8 @@
 #include "app/Geometry.h"
 #include "app/NumberText.h"
 #include "app/ProgramFont.h"
+#include "app/StripTooltip.h"
+#include "app/TaskTray.h"
 #include "app/TransportIcons.h"
 #include "app/UpDown.h"
 #include "app/WindowPlacement.h"
@@ -40,6 +42,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <QToolTip>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -344,6 +347,8 @@ void Form1::shutdown()
 {
     // 1. Stop playback.
     StopFile();
+    // 2. The tray icon goes.
+    taskTray_->TrayIconDelete();
     // 3. The main window's geometry.
     guarded(reporter_, QStringLiteral("Form1Unload("), [&] {
         const OuterTwips g = outerGeometry(this);
@@ -557,14 +562,45 @@ void Form1::setUpMenu()
     item("mnu_upper_folder", QStringLiteral("上のフォルダ"), [this] { folderCommands_->move(FolderMove::Upper); });
     item("mnu_lower_folder", QStringLiteral("下のフォルダ"), [this] { folderCommands_->move(FolderMove::Lower); });
     bar("bar2");
-    item("mnu_window", QStringLiteral("ウィンドウを戻す"), [this] {
-        show();
-        raise();
-    });
+    item("mnu_window", QStringLiteral("ウィンドウを戻す"), [this] { taskTray_->leftPress(); });
     bar("bar3");
     item("mnu_quit", QStringLiteral("終了"), [this] {
         show();
+        taskTray_->TrayIconDelete();
         close();
+    });
+    taskTray_ = std::make_unique<TaskTrayIcon>(this, mnu);
+    connect(TaskTray, &QPushButton::clicked, this, [this] { TaskTray_Click(); });
+    // The strip's tooltip follows the pointer; it never shows or hides a window.
+    ListView1->setMouseTracking(true);
+    ListView1->viewport()->setMouseTracking(true);
+    ListView1->header()->setMouseTracking(true);
+    ListView1->viewport()->installEventFilter(this);
+    ListView1->header()->installEventFilter(this);
+}
+
+void Form1::TaskTray_Click()
+{
+    guarded(reporter_, QStringLiteral("TaskTrayClick("), [&] {
+        // Never leave a hidden window with no way back.
+        if (!TaskTrayIcon::available())
+            throw Failure::noTray();
+        taskTray_->TrayIconAdd(windowIcon(), windowTitle());
+        hide();
+    });
+}
+
+void Form1::ListView1_MouseMove(double x)
+{
+    guarded(reporter_, QStringLiteral("listView1MouseMove("), [&] {
+        if (ListView1->topLevelItemCount() < 1 || ListView1->columnCount() < 9)
+            return;
+        const double tpp = twipsPerPixel(this);
+        std::array<double, 9> widths{};
+        for (int i = 0; i < 9; ++i)
+            widths[size_t(i)] = ListView1->columnWidth(i) * tpp;
+        if (const int k = stripColumnAt(widths, x))
+            ListView1->setToolTip(plainTooltip(ListView1->topLevelItem(0)->text(k - 1)));
     });
 }
 
@@ -585,6 +621,21 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
             playOrder_->Text1_KeyDown(13);
+    } else if ((watched == ListView1->viewport() || watched == ListView1->header()) &&
+               (event->type() == QEvent::MouseMove || event->type() == QEvent::ToolTip)) {
+        auto *w = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::MouseMove) {
+            const QPoint at = w->mapTo(ListView1, static_cast<QMouseEvent *>(event)->position().toPoint());
+            ListView1_MouseMove(at.x() * twipsPerPixel(this));
+        } else {
+            // The strip's own tooltip, over its header and its row alike.
+            auto *help = static_cast<QHelpEvent *>(event);
+            if (ListView1->toolTip().isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), ListView1->toolTip(), w);
+            return true;
+        }
     } else if (watched == TreeView1->viewport() && event->type() == QEvent::MouseButtonPress) {
         const Qt::MouseButton b = static_cast<QMouseEvent *>(event)->button();
         folderCommands_->TreeView1_MouseDown(b == Qt::LeftButton ? 1 : b == Qt::RightButton ? 2 : 4);

@@ -41,6 +41,7 @@ class Player;
 class PlayOrder;
 class FolderCommands;
 class Reporter;
+class TaskTrayIcon;
 class UpDown;
 
 class Form1 : public QWidget {
@@ -109,6 +110,11 @@ public:
     void DirOpen_Click();
     // The popup menu "メニュー"; the tray shows it.
     QMenu *mnu = nullptr;
+    // Hides the main window, leaving its icon in the tray.
+    void TaskTray_Click();
+    TaskTrayIcon &taskTray() { return *taskTray_; }
+    // The pointer over the strip at x twips from its left edge: its tooltip follows the column.
+    void ListView1_MouseMove(double x);
 
     // Tests replace the folder dialog.
     void setFolderPicker(FolderPicker *picker) { picker_ = picker; }
@@ -160,6 +166,7 @@ private:
     std::unique_ptr<Player> player_;
     std::unique_ptr<PlayOrder> playOrder_;
     std::unique_ptr<FolderCommands> folderCommands_;
+    std::unique_ptr<TaskTrayIcon> taskTray_;
 
 public:
     // Controls, by their names.

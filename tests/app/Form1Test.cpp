@@ -1,5 +1,6 @@
 #include "app/Environment.h"
 #include "app/Form1.h"
+#include "app/TaskTray.h"
 #include "platform/Cp932.h"
 
 #include "support/FakeMixer.h"
@@ -18,6 +19,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -224,4 +226,78 @@ TEST(Form1, DirOpenWithNoSelectedFolderIsReported)
     f.DirOpen->click();
     ASSERT_EQ(r.messages.size(), 1);
     EXPECT_TRUE(r.messages[0].startsWith(QStringLiteral("DirOpen(Kestrune;91;"))) << r.messages[0].toStdString();
+}
+
+TEST(Form1, WithNoTrayTaskTrayKeepsTheWindowAndReports)
+{
+    app();
+    test::TempDir dir;
+    test::RecordingReporter r;
+    test::FakeMixer mixer;
+    test::FakeDevices devices;
+    Form1 f(devices.platform(r, mixer), dir.path());
+    f.FormLoad();
+    f.show();
+    r.messages.clear();
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()); // the offscreen platform has none
+    f.TaskTray->click();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_FALSE(f.taskTray().present());
+    ASSERT_EQ(r.messages.size(), 1);
+    EXPECT_EQ(r.messages[0], QStringLiteral("TaskTrayClick(Kestrune;5;通知領域（タスクトレイ）がないため、ウィンドウを隠せません。)"));
+}
+
+TEST(Form1, TrayIconPressesAndRestoreActOnTheWindowAndTheIcon)
+{
+    app();
+    test::TempDir dir;
+    test::RecordingReporter r;
+    test::FakeMixer mixer;
+    test::FakeDevices devices;
+    Form1 f(devices.platform(r, mixer), dir.path());
+    f.FormLoad();
+    auto hideInTray = [&] {
+        f.taskTray().TrayIconAdd(f.windowIcon(), f.windowTitle());
+        f.hide();
+    };
+    hideInTray();
+    EXPECT_EQ(f.taskTray().icon()->toolTip(), QStringLiteral("Kestrune 1.20"));
+    f.taskTray().leftPress();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_FALSE(f.taskTray().present());
+
+    hideInTray();
+    QAction *restore = f.mnu->findChild<QAction *>(QStringLiteral("mnu_window"));
+    ASSERT_NE(restore, nullptr);
+    restore->trigger();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_FALSE(f.taskTray().present());
+    f.taskTray().TrayIconDelete(); // none there: nothing happens
+    EXPECT_TRUE(r.messages.isEmpty()) << r.messages.join(u'\n').toStdString();
+}
+
+TEST(Form1, StripTooltipFollowsTheColumnAndKeepsItsTextBeyondTheLast)
+{
+    app();
+    test::TempDir dir;
+    test::RecordingReporter r;
+    test::FakeMixer mixer;
+    test::FakeDevices devices;
+    Form1 f(devices.platform(r, mixer), dir.path());
+    f.FormLoad();
+    f.ListView1_MouseMove(10); // no row yet: nothing changes
+    EXPECT_EQ(f.ListView1->toolTip(), QString());
+    auto *row = new QTreeWidgetItem(f.ListView1);
+    for (int i = 0; i < 9; ++i)
+        row->setText(i, QStringLiteral("c%1").arg(i + 1));
+    row->setText(2, QStringLiteral("<b>アルバム</b>"));
+    for (int i = 0; i < 9; ++i)
+        f.ListView1->setColumnWidth(i, 100); // 1500 twips each at 96 dpi
+    f.ListView1_MouseMove(3000 + 15);
+    EXPECT_EQ(f.ListView1->toolTip(), QStringLiteral("<p style='white-space:pre'>&lt;b&gt;アルバム&lt;/b&gt;</p>"));
+    f.ListView1_MouseMove(0);
+    EXPECT_EQ(f.ListView1->toolTip(), QStringLiteral("<p style='white-space:pre'>c1</p>"));
+    f.ListView1_MouseMove(9 * 1500);
+    EXPECT_EQ(f.ListView1->toolTip(), QStringLiteral("<p style='white-space:pre'>c1</p>"));
+    EXPECT_TRUE(r.messages.isEmpty());
 }
