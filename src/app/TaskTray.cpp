@@ -14,7 +14,7 @@ TaskTrayIcon::TaskTrayIcon(QWidget *window, QMenu *menu, QObject *parent)
     icon_->setObjectName(QStringLiteral("TrayIcon"));
     // No context menu of the icon's own: the right press opens the main window's menu.
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
+            if (reason == QSystemTrayIcon::Trigger)
             leftPress();
         else if (reason == QSystemTrayIcon::Context)
             rightPress();
