@@ -7,6 +7,7 @@
 
 #include "platform/Cp932.h"
 #include "support/AudioFiles.h"
+#include "tags/ID3Module.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -28,6 +29,7 @@ QString s(const char *t) { return QString::fromUtf8(t); }
 // Places in the main window's client area, in pixels at 96 DPI.
 constexpr int kFirstRowX = 150, kFirstRowY = 82; // the tree's first row
 constexpr int kTaskTrayX = 16 + 30, kTaskTrayY = 272 + 12;
+constexpr int kStripX = 107 + 250, kStripY = 30; // the strip's third column, on its row
 constexpr int kFileListX = 16 + 32, kFileListY = 176 + 12;
 // Items of the popup menu, from its top-left corner.
 constexpr int kMenuItemX = 40, kMenuPlayY = 10, kMenuQuitFromBottomY = 12;
@@ -177,7 +179,11 @@ TEST(Tray, HidesBehindItsIconPlaysFromTheMenuComesBackAndQuits)
     TrayHost host;
     ASSERT_TRUE(host.ready());
     Player p;
-    ASSERT_TRUE(test::makeTone(p.app.file(s("music/1.wav")), 440, 20));
+    ASSERT_TRUE(test::makeTone(p.app.file(s("music/1.mp3")), 440, 20));
+    ID3Tag tag;
+    tag.Title = s("曲");
+    tag.Album = s("<b>アルバム</b> &amp;");
+    ID3Write(p.app.file(s("music/1.mp3")), tag);
     p.start();
     p.click(kFirstRowX, kFirstRowY); // list the folder
     p.click(kFileListX, kFileListY); // the file list window stays up while the main window hides
@@ -222,6 +228,15 @@ TEST(Tray, HidesBehindItsIconPlaysFromTheMenuComesBackAndQuits)
     EXPECT_TRUE(poll([&] { return p.mainVisible(); })) << "the main window is back";
     EXPECT_TRUE(poll([&] { return p.trayIcon().isEmpty(); })) << "the icon has gone";
     EXPECT_TRUE(rec.waitFor(true)) << "still playing";
+
+    // The strip's tooltip over its third column shows the album as written.
+    QThread::msleep(500);
+    e2e::run(s("xdotool"), {s("mousemove"), s("--sync"), s("--window"), p.id, QString::number(kStripX - 20),
+                            QString::number(kStripY)});
+    e2e::run(s("xdotool"), {s("mousemove"), s("--sync"), s("--window"), p.id, QString::number(kStripX),
+                            QString::number(kStripY)});
+    QThread::msleep(1500);
+    e2e::App::screenshot(s("root"), s("strip-tooltip.png"));
 
     // Again into the tray, and "終了" from the menu.
     p.app.writeFile(s("status.ini"), QByteArray());
