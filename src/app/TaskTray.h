@@ -2,12 +2,14 @@
 // The TaskTray module: the main window's icon in the notification area. A left press on the icon
 // brings the window back and removes the icon; a right press opens the popup
 // menu at the pointer. Releases, double clicks and the middle button do nothing.
+// Should the tray go away while the icon is up, the window comes back by itself.
 #include <QObject>
 #include <QPointer>
 
 class QIcon;
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 class QWidget;
 
 namespace kestrune {
@@ -36,6 +38,7 @@ private:
     QPointer<QWidget> window_;
     QPointer<QMenu> menu_;
     QSystemTrayIcon *icon_ = nullptr;
+    QTimer *watch_ = nullptr;
 };
 
 } // namespace kestrune

@@ -258,6 +258,25 @@ TEST(Tray, HidesBehindItsIconPlaysFromTheMenuComesBackAndQuits)
     EXPECT_TRUE(p.reports().isEmpty()) << p.reports().join(u'\n').toStdString();
 }
 
+TEST(Tray, WhenTheTrayHostGoesAwayTheWindowComesBack)
+{
+    if (!e2e::inTestEnvironment())
+        GTEST_SKIP() << "runs inside tools/testenv.sh";
+    Player p;
+    {
+        TrayHost host;
+        ASSERT_TRUE(host.ready());
+        p.start();
+        p.click(kTaskTrayX, kTaskTrayY);
+        ASSERT_TRUE(poll([&] { return !p.trayIcon().isEmpty(); }));
+        EXPECT_FALSE(p.mainVisible());
+    }
+    EXPECT_TRUE(poll([&] { return p.mainVisible(); })) << "the window is back without the tray";
+    EXPECT_TRUE(p.reports().isEmpty()) << p.reports().join(u'\n').toStdString();
+    e2e::App::closeWindow(p.id);
+    EXPECT_TRUE(p.app.waitForExit());
+}
+
 TEST(Tray, WithNoTrayHostTheWindowStaysAndTheUserIsTold)
 {
     if (!e2e::inTestEnvironment())
