@@ -73,6 +73,10 @@ TEST(Placement, EveryWindowReturnsWhereTheUserLeftIt)
         ASSERT_FALSE(ids[form].isEmpty()) << form.toStdString() << " " << app.output().toStdString();
     }
     QThread::msleep(800);
+    // The settings dialog beside them, for the picture of every window.
+    e2e::App::click(ids[s("Form1")], 16 + 32, 336 + 12);
+    EXPECT_FALSE(app.waitForWindow(s("^環境設定$")).isEmpty());
+    QThread::msleep(600);
     e2e::App::screenshot(s("root"), s("placement-all-windows.png"));
 
     // The user moves and resizes each window.
