@@ -108,6 +108,15 @@ bool App::waitForOutput(const QString &text, int timeoutMs) const
     return true;
 }
 
+QStringList App::reports() const
+{
+    QStringList out;
+    for (const QString &line : output().split(u'\n'))
+        if (line.startsWith(QStringLiteral("Kestrune: ")))
+            out << line.mid(10);
+    return out;
+}
+
 qint64 App::pid() const { return process_ ? process_->processId() : 0; }
 
 void App::closeWindow(const QString &windowId)

@@ -41,6 +41,8 @@ public:
     bool running() const;
     QString output() const; // standard error and output so far
     bool waitForOutput(const QString &text, int timeoutMs = 10000) const;
+    // The messages the program has reported so far, one per box.
+    QStringList reports() const;
     qint64 pid() const;
 
     // Asks the window manager to close the window, as a click on its close box does.

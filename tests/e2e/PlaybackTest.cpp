@@ -75,15 +75,7 @@ struct Player {
         e2e::App::closeWindow(id);
         EXPECT_TRUE(app.waitForExit());
     }
-    // Reports so far, one per box.
-    QStringList reports() const
-    {
-        QStringList out;
-        for (const QString &line : app.output().split(u'\n'))
-            if (line.startsWith(s("Kestrune: ")))
-                out << line.mid(10);
-        return out;
-    }
+    QStringList reports() const { return app.reports(); }
 };
 
 } // namespace

@@ -160,14 +160,7 @@ struct Player {
         }
         return out;
     }
-    QStringList reports() const
-    {
-        QStringList out;
-        for (const QString &line : app.output().split(u'\n'))
-            if (line.startsWith(s("Kestrune: ")))
-                out << line.mid(10);
-        return out;
-    }
+    QStringList reports() const { return app.reports(); }
 };
 
 } // namespace

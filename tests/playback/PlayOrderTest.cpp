@@ -9,6 +9,7 @@
 #include "playback/PlayOrder.h"
 #include "playback/Player.h"
 
+#include "support/CoreApp.h"
 #include "support/FakeMediaDevice.h"
 #include "support/FakePlaybackView.h"
 #include "support/RecordingReporter.h"
@@ -28,15 +29,6 @@ namespace {
 
 QString s(const char *t) { return QString::fromUtf8(t); }
 
-void ensureApp()
-{
-    static int argc = 1;
-    static char arg0[] = "play_order_tests";
-    static char *argv[] = {arg0, nullptr};
-    static QCoreApplication *app = new QCoreApplication(argc, argv);
-    (void)app;
-}
-
 // A random source drawing from a seeded generator, for the properties that must hold whatever is drawn.
 class SeededRandom : public RandomSource {
 public:
@@ -49,7 +41,7 @@ private:
 
 // Files are "folder/name*"; folders end without "*". Every file is 1 s long.
 struct Rig {
-    bool app = (ensureApp(), true);
+    bool app = (test::ensureCoreApp(), true);
     test::TempDir dir;
     test::RecordingReporter boxes;
     ModalReporter reporter{boxes};

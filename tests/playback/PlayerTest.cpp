@@ -4,6 +4,7 @@
 #include "playback/Player.h"
 #include "tags/ID3Module.h"
 
+#include "support/CoreApp.h"
 #include "support/FakeMediaDevice.h"
 #include "support/FakePlaybackView.h"
 #include "support/RecordingReporter.h"
@@ -19,19 +20,9 @@ namespace {
 
 QString s(const char *t) { return QString::fromUtf8(t); }
 
-// Timers need an application object.
-void ensureApp()
-{
-    static int argc = 1;
-    static char arg0[] = "player_tests";
-    static char *argv[] = {arg0, nullptr};
-    static QCoreApplication *app = new QCoreApplication(argc, argv);
-    (void)app;
-}
-
 // A folder of files on disk, listed as the play list, with a fake device.
 struct Rig {
-    bool app = (ensureApp(), true);
+    bool app = (test::ensureCoreApp(), true);
     test::TempDir dir;
     test::RecordingReporter boxes;
     ModalReporter reporter{boxes};
@@ -213,7 +204,7 @@ public:
 
 TEST(Player, NothingMovesOnWhileABoxIsShown)
 {
-    ensureApp();
+    test::ensureCoreApp();
     test::TempDir dir;
     dir.write(QStringLiteral("f/bad.mp3"), QByteArray(300, 'x'));
     BlockingReporter boxes;
