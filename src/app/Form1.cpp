@@ -280,7 +280,7 @@ void Form1::FormLoad()
 
     // 8. Geometry.
     formLoad.step([&] {
-        applyOuterGeometry(this, form1Geometry_, QSize(kDesignWidth, kDesignHeight));
+        applyOuterGeometry(this, form1Geometry_, QSize(kFirstStartWidth, kFirstStartHeight));
         FormResize();
     });
 

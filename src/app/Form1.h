@@ -47,8 +47,10 @@ class UpDown;
 class Form1 : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kDesignWidth = 7095;
-    static constexpr int kDesignHeight = 5520;
+    // With no stored size (a first start) the window opens large enough for
+    // every control; the design size (7095 x 5520) leaves 環境設定 and コ目のFile cut off.
+    static constexpr int kFirstStartWidth = 7500;
+    static constexpr int kFirstStartHeight = 6000;
     static constexpr int kVersionMajor = KESTRUNE_VERSION_MAJOR;
     static constexpr int kVersionMinor = KESTRUNE_VERSION_MINOR;
 
