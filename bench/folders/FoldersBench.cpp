@@ -2,6 +2,7 @@
 // same folders, FileListMaking of 10,000 files against readdir plus sort, and
 // the resident memory of a shown tree of 30,000 nodes against an empty one.
 // Every figure is a ratio to a baseline measured in the same run.
+#include "Timing.h"
 #include "folders/FolderTreeModel.h"
 #include "folders/PlayList.h"
 #include "folders/RootListFile.h"
@@ -28,7 +29,6 @@
 #include <vector>
 
 using namespace kestrune;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -92,12 +92,7 @@ long bareWalk(const std::string &path)
     return count;
 }
 
-double seconds(const std::function<void()> &f)
-{
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+double seconds(const std::function<void()> &f) { return bench::secondsOf(f); }
 
 // Median of `runs` alternating measurements of a and b.
 std::pair<double, double> compare(const std::function<void()> &a, const std::function<void()> &b, int runs = 7)

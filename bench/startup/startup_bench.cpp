@@ -2,6 +2,7 @@
 // program showing one empty window, alternating runs in the same session.
 // Run inside tools/testenv.sh (it needs a display):
 //   startup_bench [--runs N] [--roots FOLDER]   (FOLDER: a root for RootList.txt)
+#include "Timing.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -37,11 +38,7 @@ double timeToExpose(const QString &program, const QString &workDir)
     return ms;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using kestrune::bench::median;
 
 } // namespace
 

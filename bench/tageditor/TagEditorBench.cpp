@@ -4,6 +4,7 @@
 //     Goal: at most 1.5 times.
 //  2. Apply with 5,000 changed titles (writes and the reload), against a bare
 //     loop that opens each file, writes 128 bytes at its end and closes it.
+#include "Timing.h"
 #include "platform/Reporter.h"
 #include "tageditor/TagGridModel.h"
 #include "tags/ID3Module.h"
@@ -24,7 +25,8 @@
 #include <vector>
 
 using namespace kestrune;
-using Clock = std::chrono::steady_clock;
+using bench::median;
+using bench::secondsOf;
 
 namespace {
 
@@ -36,19 +38,6 @@ public:
     void report(const QString &text) override { std::fprintf(stderr, "report: %s\n", qPrintable(text)); ++count; }
     int count = 0;
 };
-
-double secondsOf(const std::function<void()> &fn)
-{
-    const auto start = Clock::now();
-    fn();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 QByteArray tagFile(int i)
 {

@@ -4,6 +4,7 @@
 // cp followed by a flush, and to cp, flush and a rename over a file of the
 // same size (the same work done with the tools) are printed as well.
 // Usage: id3delete_bench [FOLDER]   (default: the temporary folder)
+#include "Timing.h"
 #include "tags/ID3Module.h"
 
 #include <QByteArray>
@@ -25,25 +26,13 @@
 extern char **environ;
 
 using namespace kestrune;
-using Clock = std::chrono::steady_clock;
+using bench::median;
+using bench::secondsOf;
 
 namespace {
 
 constexpr qsizetype kSize = 200 * 1024 * 1024;
 constexpr int kRounds = 5;
-
-double secondsOf(const std::function<void()> &fn)
-{
-    const auto start = Clock::now();
-    fn();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void run(const char *program, const QByteArray &a, const QByteArray &b)
 {

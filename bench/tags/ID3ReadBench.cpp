@@ -1,6 +1,7 @@
 // Reading the tags of a folder of 5,000 small tagged files: ID3Read against a
 // bare open + pread of the last 128 bytes + close over the same files (goal:
 // at most 1.3 times), and against TagLib's ID3v1 reader (goal: faster).
+#include "Timing.h"
 #include "tags/GenreTable.h"
 #include "tags/ID3Module.h"
 
@@ -23,7 +24,8 @@
 #include <vector>
 
 using namespace kestrune;
-using Clock = std::chrono::steady_clock;
+using bench::median;
+using bench::secondsOf;
 
 namespace {
 
@@ -42,19 +44,6 @@ QByteArray audio()
 }
 
 QByteArray field(const QString &text, int width) { return FitBytes(text, std::int16_t(width)); }
-
-double secondsOf(const std::function<void()> &fn)
-{
-    const auto start = Clock::now();
-    fn();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 

@@ -41,22 +41,35 @@ QApplication &app()
 
 QByteArray sjis(const char *utf8) { return cp932::encode(QString::fromUtf8(utf8)); }
 
+// A main window in a portable folder of its own, with fakes for what lies outside.
+class MainWindow : public ::testing::Test {
+protected:
+    MainWindow() { app(); }
+    // The window, made once the test has prepared the folder and the fakes.
+    Form1 &make()
+    {
+        form = std::make_unique<Form1>(devices.platform(r, mixer), dir.path());
+        return *form;
+    }
+
+    test::TempDir dir;
+    test::RecordingReporter r;
+    test::FakeMixer mixer;
+    test::FakeDevices devices;
+    std::unique_ptr<Form1> form;
+};
+
 } // namespace
 
-TEST(Form1, CaptionKeepsTwoMinorDigits)
+TEST_F(MainWindow, CaptionKeepsTwoMinorDigits)
 {
     EXPECT_EQ(Form1::captionFor(1, 20), QStringLiteral("Kestrune 1.20"));
     EXPECT_EQ(Form1::captionFor(1, 5), QStringLiteral("Kestrune 1.05"));
 }
 
-TEST(Form1, StartUpSetsEveryControl)
+TEST_F(MainWindow, StartUpSetsEveryControl)
 {
-    app();
-    test::TempDir dir;
-    test::RecordingReporter r;
-    test::FakeMixer mixer;
-    test::FakeDevices devices;
-    Form1 f(devices.platform(r, mixer), dir.path());
+    Form1 &f = make();
     f.FormLoad();
     EXPECT_TRUE(r.messages.isEmpty()) << r.messages.join(u'\n').toStdString();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Kestrune 1.20"));
@@ -94,15 +107,10 @@ TEST(Form1, StartUpSetsEveryControl)
     EXPECT_EQ(f.back->font().family(), f.TreeView1->font().family());
 }
 
-TEST(Form1, RefusedVolumeIsReportedAndStartUpGoesOn)
+TEST_F(MainWindow, RefusedVolumeIsReportedAndStartUpGoesOn)
 {
-    app();
-    test::TempDir dir;
     dir.write(QStringLiteral("status.ini"), sjis("[ボリューム]\r\nvolome=150\r\n"));
-    test::RecordingReporter r;
-    test::FakeMixer mixer;
-    test::FakeDevices devices;
-    Form1 f(devices.platform(r, mixer), dir.path());
+    Form1 &f = make();
     f.FormLoad();
     ASSERT_EQ(r.messages.size(), 1);
     EXPECT_EQ(r.messages[0], QStringLiteral("FormLoad(Kestrune;380;プロパティの値が不正です。)"));
@@ -110,17 +118,12 @@ TEST(Form1, RefusedVolumeIsReportedAndStartUpGoesOn)
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Kestrune 1.20"));
 }
 
-TEST(Form1, StripWidthsAreAppliedAndWrittenBackAsRead)
+TEST_F(MainWindow, StripWidthsAreAppliedAndWrittenBackAsRead)
 {
-    app();
-    test::TempDir dir;
     dir.write(QStringLiteral("status.ini"),
               sjis("[曲情報表示幅]\r\nSongName=1234.5\r\nArtist=2000\r\nAlbum=abc\r\n[ボリューム]\r\nvolome=30\r\n"));
-    test::RecordingReporter r;
     {
-        test::FakeMixer mixer;
-    test::FakeDevices devices;
-    Form1 f(devices.platform(r, mixer), dir.path());
+        Form1 &f = make();
         f.FormLoad();
         const double tpp = 1440.0 / f.screen()->logicalDotsPerInch();
         EXPECT_EQ(f.ListView1->columnWidth(1), int(std::lround(2000 / tpp)));
@@ -135,14 +138,9 @@ TEST(Form1, StripWidthsAreAppliedAndWrittenBackAsRead)
     EXPECT_TRUE(text.contains(QStringLiteral("year=750\r\n")));
 }
 
-TEST(Form1, TreeFollowsTheWindowByItsMargins)
+TEST_F(MainWindow, TreeFollowsTheWindowByItsMargins)
 {
-    app();
-    test::TempDir dir;
-    test::RecordingReporter r;
-    test::FakeMixer mixer;
-    test::FakeDevices devices;
-    Form1 f(devices.platform(r, mixer), dir.path());
+    Form1 &f = make();
     f.FormLoad();
     const QSize before = f.TreeView1->size();
     f.resize(100, 80); // 1500 x 1200 twips: within the margins
@@ -154,17 +152,12 @@ TEST(Form1, TreeFollowsTheWindowByItsMargins)
     EXPECT_EQ(f.TreeView1->width(), int(std::lround((600 * tpp - 1900) / tpp)));
 }
 
-TEST(Form1, StartUpPrimesTheDialogAppliesAlwaysOnTopAndSendsTheVolume)
+TEST_F(MainWindow, StartUpPrimesTheDialogAppliesAlwaysOnTopAndSendsTheVolume)
 {
-    app();
-    test::TempDir dir;
     dir.write(QStringLiteral("status.ini"),
               sjis("[ボリューム]\r\nvolome=50\r\n[再生方法]\r\nRepeatFile=all\r\nRepeatFileLoop=7\r\n"
                    "[ウィンドウ表示]\r\nForm1Hold=1\r\n"));
-    test::RecordingReporter r;
-    test::FakeMixer mixer;
-    test::FakeDevices devices;
-    Form1 f(devices.platform(r, mixer), dir.path());
+    Form1 &f = make();
     f.FormLoad();
     ASSERT_EQ(r.messages.size(), 2) << r.messages.join(u'\n').toStdString(); // 7 refused by the dialog's own load and by the priming
     EXPECT_EQ(r.messages[1], QStringLiteral("FormLoad(Kestrune;380;プロパティの値が不正です。)"));
@@ -177,15 +170,10 @@ TEST(Form1, StartUpPrimesTheDialogAppliesAlwaysOnTopAndSendsTheVolume)
     EXPECT_EQ(mixer.levels.back(), 65536u);
 }
 
-TEST(Form1, AMixerThatCannotOpenIsReportedAndTheProgramRunsOn)
+TEST_F(MainWindow, AMixerThatCannotOpenIsReportedAndTheProgramRunsOn)
 {
-    app();
-    test::TempDir dir;
-    test::RecordingReporter r;
-    test::FakeMixer mixer;
     mixer.opens = false;
-    test::FakeDevices devices;
-    Form1 f(devices.platform(r, mixer), dir.path());
+    Form1 &f = make();
     f.FormLoad();
     ASSERT_EQ(r.messages, QStringList{QStringLiteral("Couldn't open the mixer.")});
     f.Slider1->setValue(30); // sent to nowhere, silently
@@ -193,14 +181,9 @@ TEST(Form1, AMixerThatCannotOpenIsReportedAndTheProgramRunsOn)
     EXPECT_EQ(r.messages.size(), 1);
 }
 
-TEST(Form1, PopupMenuHoldsItsFourteenItemsInOrder)
+TEST_F(MainWindow, PopupMenuHoldsItsFourteenItemsInOrder)
 {
-    app();
-    test::TempDir dir;
-    test::RecordingReporter r;
-    test::FakeMixer mixer;
-    test::FakeDevices devices;
-    Form1 f(devices.platform(r, mixer), dir.path());
+    Form1 &f = make();
     QStringList items;
     for (QAction *a : f.mnu->actions())
         items << (a->isSeparator() ? QStringLiteral("-") : a->text());
@@ -212,15 +195,10 @@ TEST(Form1, PopupMenuHoldsItsFourteenItemsInOrder)
                                   QStringLiteral("ウィンドウを戻す"), QStringLiteral("-"), QStringLiteral("終了")}));
 }
 
-TEST(Form1, DirOpenWithNoSelectedFolderIsReported)
+TEST_F(MainWindow, DirOpenWithNoSelectedFolderIsReported)
 {
-    app();
-    test::TempDir dir;
     dir.write(QStringLiteral("RootList.txt"), QByteArray()); // an empty tree
-    test::RecordingReporter r;
-    test::FakeMixer mixer;
-    test::FakeDevices devices;
-    Form1 f(devices.platform(r, mixer), dir.path());
+    Form1 &f = make();
     f.FormLoad();
     r.messages.clear();
     f.DirOpen->click();
@@ -228,14 +206,9 @@ TEST(Form1, DirOpenWithNoSelectedFolderIsReported)
     EXPECT_TRUE(r.messages[0].startsWith(QStringLiteral("DirOpen(Kestrune;91;"))) << r.messages[0].toStdString();
 }
 
-TEST(Form1, WithNoTrayTaskTrayKeepsTheWindowAndReports)
+TEST_F(MainWindow, WithNoTrayTaskTrayKeepsTheWindowAndReports)
 {
-    app();
-    test::TempDir dir;
-    test::RecordingReporter r;
-    test::FakeMixer mixer;
-    test::FakeDevices devices;
-    Form1 f(devices.platform(r, mixer), dir.path());
+    Form1 &f = make();
     f.FormLoad();
     f.show();
     r.messages.clear();
@@ -247,14 +220,9 @@ TEST(Form1, WithNoTrayTaskTrayKeepsTheWindowAndReports)
     EXPECT_EQ(r.messages[0], QStringLiteral("TaskTrayClick(Kestrune;5;通知領域（タスクトレイ）がないため、ウィンドウを隠せません。)"));
 }
 
-TEST(Form1, TrayIconPressesAndRestoreActOnTheWindowAndTheIcon)
+TEST_F(MainWindow, TrayIconPressesAndRestoreActOnTheWindowAndTheIcon)
 {
-    app();
-    test::TempDir dir;
-    test::RecordingReporter r;
-    test::FakeMixer mixer;
-    test::FakeDevices devices;
-    Form1 f(devices.platform(r, mixer), dir.path());
+    Form1 &f = make();
     f.FormLoad();
     auto hideInTray = [&] {
         f.taskTray().TrayIconAdd(f.windowIcon(), f.windowTitle());
@@ -276,14 +244,9 @@ TEST(Form1, TrayIconPressesAndRestoreActOnTheWindowAndTheIcon)
     EXPECT_TRUE(r.messages.isEmpty()) << r.messages.join(u'\n').toStdString();
 }
 
-TEST(Form1, StripTooltipFollowsTheColumnAndKeepsItsTextBeyondTheLast)
+TEST_F(MainWindow, StripTooltipFollowsTheColumnAndKeepsItsTextBeyondTheLast)
 {
-    app();
-    test::TempDir dir;
-    test::RecordingReporter r;
-    test::FakeMixer mixer;
-    test::FakeDevices devices;
-    Form1 f(devices.platform(r, mixer), dir.path());
+    Form1 &f = make();
     f.FormLoad();
     f.ListView1_MouseMove(10); // no row yet: nothing changes
     EXPECT_EQ(f.ListView1->toolTip(), QString());

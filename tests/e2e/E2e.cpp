@@ -9,6 +9,17 @@ namespace kestrune::e2e {
 
 bool inTestEnvironment() { return qEnvironmentVariableIntValue("KESTRUNE_TESTENV") == 1; }
 
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
 QString run(const QString &program, const QStringList &args, int timeoutMs)
 {
     QProcess p;

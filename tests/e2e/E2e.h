@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace kestrune::e2e {
@@ -14,6 +15,9 @@ namespace kestrune::e2e {
 // True inside tools/testenv.sh; e2e tests skip elsewhere, so they never touch
 // a display or sound server the environment did not start.
 bool inTestEnvironment();
+
+// Polls `done` every tenth of a second; false when it is still false after `timeoutMs`.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000);
 
 // Runs a command and returns its standard output (trimmed); empty on failure.
 QString run(const QString &program, const QStringList &args, int timeoutMs = 10000);

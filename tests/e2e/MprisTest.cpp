@@ -45,16 +45,6 @@ void set(const QString &property, const QString &value)
 {
     call(s("org.freedesktop.DBus.Properties.Set"), {kPlayer, property, value});
 }
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(100);
-    }
-    return true;
-}
 qint64 position()
 {
     const QRegularExpressionMatch m = QRegularExpression(s("^\\(<int64 (\\d+)>,\\)$")).match(get(s("Position")));
@@ -62,7 +52,7 @@ qint64 position()
 }
 bool statusBecomes(const char *status)
 {
-    return waitUntil([&] { return get(s("PlaybackStatus")) == s("(<'%1'>,)").arg(s(status)); });
+    return e2e::waitUntil([&] { return get(s("PlaybackStatus")) == s("(<'%1'>,)").arg(s(status)); });
 }
 
 // A portable folder whose root list names its "music" folder with two tagged tones.
@@ -119,14 +109,14 @@ TEST(Mpris, MediaKeysPlayPauseAndSkipAndTheMenuSeesTheTagsAndSettingsAreStoredAt
     p.addTone("1.mp3", 440, "テスト曲 ～①");
     p.addTone("2.mp3", 660, "次の曲");
     p.start();
-    ASSERT_TRUE(waitUntil(haveBusName));
+    ASSERT_TRUE(e2e::waitUntil(haveBusName));
     EXPECT_EQ(get(s("Identity"), s("org.mpris.MediaPlayer2")), s("(<'Kestrune'>,)"));
     EXPECT_EQ(get(s("DesktopEntry"), s("org.mpris.MediaPlayer2")), s("(<'kestrune'>,)"));
     EXPECT_EQ(get(s("CanQuit"), s("org.mpris.MediaPlayer2")), s("(<true>,)"));
     EXPECT_EQ(get(s("CanGoNext")), s("(<false>,)")) << "no play list yet";
 
     p.click(kFirstRowX, kFirstRowY); // list the folder
-    EXPECT_TRUE(waitUntil([] { return get(s("CanGoNext")) == s("(<true>,)"); }));
+    EXPECT_TRUE(e2e::waitUntil([] { return get(s("CanGoNext")) == s("(<true>,)"); }));
     EXPECT_EQ(get(s("PlaybackStatus")), s("(<'Stopped'>,)"));
 
     e2e::Recorder rec;
@@ -163,9 +153,9 @@ TEST(Mpris, MediaKeysPlayPauseAndSkipAndTheMenuSeesTheTagsAndSettingsAreStoredAt
         QRegularExpression(s("'mpris:trackid': <objectpath '([^']+)'>")).match(meta);
     ASSERT_TRUE(trackId.hasMatch()) << meta.toStdString();
     call(s("org.mpris.MediaPlayer2.Player.SetPosition"), {trackId.captured(1), s("15000000")});
-    EXPECT_TRUE(waitUntil([] { return position() >= 15'000'000 && position() < 18'000'000; })) << position();
+    EXPECT_TRUE(e2e::waitUntil([] { return position() >= 15'000'000 && position() < 18'000'000; })) << position();
     call(s("org.mpris.MediaPlayer2.Player.Seek"), {s("--"), s("-10000000")});
-    EXPECT_TRUE(waitUntil([] { return position() >= 5'000'000 && position() < 8'000'000; })) << position();
+    EXPECT_TRUE(e2e::waitUntil([] { return position() >= 5'000'000 && position() < 8'000'000; })) << position();
     call(s("org.mpris.MediaPlayer2.Player.SetPosition"), {s("/org/kestrune/track/999"), s("1000000")});
     QThread::msleep(300);
     EXPECT_GE(position(), 5'000'000);
@@ -177,7 +167,7 @@ TEST(Mpris, MediaKeysPlayPauseAndSkipAndTheMenuSeesTheTagsAndSettingsAreStoredAt
     QThread::msleep(500);
     call(s("org.mpris.MediaPlayer2.Player.Next"));
     QByteArray seen;
-    const bool signalled = waitUntil([&] {
+    const bool signalled = e2e::waitUntil([&] {
         monitor.waitForReadyRead(100);
         seen += monitor.readAll();
         const QString text = QString::fromUtf8(seen);
@@ -204,9 +194,9 @@ TEST(Mpris, MediaKeysPlayPauseAndSkipAndTheMenuSeesTheTagsAndSettingsAreStoredAt
     // Raise brings the minimised window back.
     auto hidden = [&] { return e2e::run(s("xprop"), {s("-id"), p.id, s("_NET_WM_STATE")}).contains(s("HIDDEN")); };
     e2e::run(s("xdotool"), {s("windowminimize"), p.id});
-    EXPECT_TRUE(waitUntil(hidden));
+    EXPECT_TRUE(e2e::waitUntil(hidden));
     call(s("org.mpris.MediaPlayer2.Raise"));
-    EXPECT_TRUE(waitUntil([&] { return !hidden(); })) << "Raise shows the window";
+    EXPECT_TRUE(e2e::waitUntil([&] { return !hidden(); })) << "Raise shows the window";
 
     call(s("org.mpris.MediaPlayer2.Quit"));
     ASSERT_TRUE(p.app.waitForExit()) << "Quit ends the program";
@@ -223,7 +213,7 @@ TEST(Mpris, ASecondCopyFindsTheNameTakenAndPlaysOn)
     Player first;
     first.addTone("1.mp3", 440, "one");
     first.start();
-    ASSERT_TRUE(waitUntil(haveBusName));
+    ASSERT_TRUE(e2e::waitUntil(haveBusName));
     const QString owner = e2e::run(s("gdbus"), {s("call"), s("--session"), s("--dest"), s("org.freedesktop.DBus"),
                                                 s("--object-path"), s("/org/freedesktop/DBus"), s("--method"),
                                                 s("org.freedesktop.DBus.GetConnectionUnixProcessID"), kService});

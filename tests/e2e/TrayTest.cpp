@@ -48,16 +48,6 @@ Rect windowRect(const QString &id)
     return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")};
 }
 
-bool poll(const std::function<bool()> &done, int timeoutMs = 5000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(100);
-    }
-    return true;
-}
 
 // A tray host at the screen's top right, for as long as the test runs.
 class TrayHost {
@@ -67,7 +57,7 @@ public:
         process_.start(s("trayer"), {s("--edge"), s("top"), s("--align"), s("right"), s("--widthtype"), s("request"),
                                      s("--height"), s("24")});
         process_.waitForStarted(5000);
-        ready_ = poll([] {
+        ready_ = e2e::waitUntil([] {
             return !e2e::run(s("xdotool"), {s("search"), s("--onlyvisible"), s("--class"), s("^trayer$")}).isEmpty();
         });
     }
@@ -180,14 +170,14 @@ TEST(Tray, HidesBehindItsIconPlaysFromTheMenuComesBackAndQuits)
     p.start();
     p.click(kFirstRowX, kFirstRowY); // list the folder
     p.click(kFileListX, kFileListY); // the file list window stays up while the main window hides
-    ASSERT_TRUE(poll([&] { return p.otherWindows().size() == 1; })) << p.describe().toStdString();
+    ASSERT_TRUE(e2e::waitUntil([&] { return p.otherWindows().size() == 1; })) << p.describe().toStdString();
     const QString fileList = p.otherWindows().first();
 
     // TaskTray: the window goes, the icon comes.
     p.click(kTaskTrayX, kTaskTrayY);
-    EXPECT_TRUE(poll([&] { return !p.mainVisible(); })) << "the main window is hidden";
+    EXPECT_TRUE(e2e::waitUntil([&] { return !p.mainVisible(); })) << "the main window is hidden";
     QString icon;
-    ASSERT_TRUE(poll([&] { return !(icon = p.trayIcon()).isEmpty(); })) << "an icon in the tray";
+    ASSERT_TRUE(e2e::waitUntil([&] { return !(icon = p.trayIcon()).isEmpty(); })) << "an icon in the tray";
     EXPECT_TRUE(p.otherWindows().contains(fileList)) << "the file list window stays";
     // The tip is the caption.
     e2e::run(s("xdotool"), {s("mousemove"), s("--sync"), s("--window"), icon, s("11"), s("11")});
@@ -200,7 +190,7 @@ TEST(Tray, HidesBehindItsIconPlaysFromTheMenuComesBackAndQuits)
     QStringList before = p.otherWindows();
     p.pressIcon(icon, 3);
     QString menu;
-    if (!poll([&] { return !(menu = p.menu(before)).isEmpty(); }))
+    if (!e2e::waitUntil([&] { return !(menu = p.menu(before)).isEmpty(); }))
         e2e::App::screenshot(s("root"), s("tray-menu-missing.png"));
     ASSERT_FALSE(menu.isEmpty()) << "the menu opens\n" << p.describe().toStdString() << p.app.output().toStdString();
     QThread::msleep(500);
@@ -218,8 +208,8 @@ TEST(Tray, HidesBehindItsIconPlaysFromTheMenuComesBackAndQuits)
 
     // Left press: the window is back, the icon gone, the music plays on.
     p.pressIcon(icon, 1);
-    EXPECT_TRUE(poll([&] { return p.mainVisible(); })) << "the main window is back";
-    EXPECT_TRUE(poll([&] { return p.trayIcon().isEmpty(); })) << "the icon has gone";
+    EXPECT_TRUE(e2e::waitUntil([&] { return p.mainVisible(); })) << "the main window is back";
+    EXPECT_TRUE(e2e::waitUntil([&] { return p.trayIcon().isEmpty(); })) << "the icon has gone";
     EXPECT_TRUE(rec.waitFor(true)) << "still playing";
 
     // The strip's tooltip over its third column shows the album as written.
@@ -234,11 +224,11 @@ TEST(Tray, HidesBehindItsIconPlaysFromTheMenuComesBackAndQuits)
     // Again into the tray, and "終了" from the menu.
     p.app.writeFile(s("status.ini"), QByteArray());
     p.click(kTaskTrayX, kTaskTrayY);
-    ASSERT_TRUE(poll([&] { return !(icon = p.trayIcon()).isEmpty(); }));
+    ASSERT_TRUE(e2e::waitUntil([&] { return !(icon = p.trayIcon()).isEmpty(); }));
     EXPECT_FALSE(p.mainVisible());
     before = p.otherWindows();
     p.pressIcon(icon, 3);
-    ASSERT_TRUE(poll([&] { return !(menu = p.menu(before)).isEmpty(); }));
+    ASSERT_TRUE(e2e::waitUntil([&] { return !(menu = p.menu(before)).isEmpty(); }));
     QThread::msleep(300);
     const Rect m = windowRect(menu);
     e2e::App::click(menu, kMenuItemX, m.h - kMenuQuitFromBottomY);
@@ -261,10 +251,10 @@ TEST(Tray, WhenTheTrayHostGoesAwayTheWindowComesBack)
         ASSERT_TRUE(host.ready());
         p.start();
         p.click(kTaskTrayX, kTaskTrayY);
-        ASSERT_TRUE(poll([&] { return !p.trayIcon().isEmpty(); }));
+        ASSERT_TRUE(e2e::waitUntil([&] { return !p.trayIcon().isEmpty(); }));
         EXPECT_FALSE(p.mainVisible());
     }
-    EXPECT_TRUE(poll([&] { return p.mainVisible(); })) << "the window is back without the tray";
+    EXPECT_TRUE(e2e::waitUntil([&] { return p.mainVisible(); })) << "the window is back without the tray";
     EXPECT_TRUE(p.reports().isEmpty()) << p.reports().join(u'\n').toStdString();
     e2e::App::closeWindow(p.id);
     EXPECT_TRUE(p.app.waitForExit());
@@ -287,7 +277,7 @@ TEST(Tray, WithNoTrayHostTheWindowStaysAndTheUserIsTold)
     EXPECT_TRUE(p.trayIcon().isEmpty());
     EXPECT_EQ(p.reports().size(), 1) << p.reports().join(u'\n').toStdString();
     e2e::run(s("xdotool"), {s("windowactivate"), s("--sync"), box, s("key"), s("Return")});
-    EXPECT_TRUE(poll([&] { return p.otherWindows().isEmpty(); }));
+    EXPECT_TRUE(e2e::waitUntil([&] { return p.otherWindows().isEmpty(); }));
     EXPECT_TRUE(p.mainVisible());
     e2e::App::closeWindow(p.id);
     EXPECT_TRUE(p.app.waitForExit());
