@@ -1,6 +1,6 @@
 // Writes the program's icon, as the window and the tray show it, into an icon
 // theme folder: <out>/hicolor/<n>x<n>/apps/kestrune.png for every size drawn.
-#include "app/TransportIcons.h"
+#include "app/ui/TransportIcons.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // Random files of up to 300 bytes go through ID3Read, and random text through
 // FitBytes, a tag written and read back, and CP932 encoding and decoding.
 // Any broken rule aborts, so the fuzzer keeps the input that broke it.
-#include "app/Failure.h"
+#include "platform/Failure.h"
 #include "platform/Cp932.h"
 #include "tags/GenreTable.h"
 #include "tags/ID3Module.h"

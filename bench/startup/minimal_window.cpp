@@ -1,5 +1,5 @@
 // The baseline: a Qt program that shows one empty window.
-#include "app/StartupProbe.h"
+#include "app/ui/StartupProbe.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -3,7 +3,7 @@
 // playback status, the current track's metadata, the file mode read as loop
 // and shuffle and written back from them, positions in microseconds and the
 // volume as a fraction.
-#include "app/AppState.h"
+#include "common/AppState.h"
 #include "tags/ID3Module.h"
 
 #include <QString>

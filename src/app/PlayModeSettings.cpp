@@ -1,6 +1,6 @@
 #include "app/PlayModeSettings.h"
 
-#include "app/Failure.h"
+#include "platform/Failure.h"
 
 namespace kestrune {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 // The settings dialog's values and their mapping to the application-state
 // record, and the always-on-top calls of WindowSet, free of any window.
-#include "app/AppState.h"
-#include "app/FailureReport.h"
+#include "common/AppState.h"
+#include "common/FailureReport.h"
 
 #include <Qt>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "app/Settings.h"
 
-#include "app/NumberText.h"
+#include "common/NumberText.h"
 
 namespace kestrune {
 

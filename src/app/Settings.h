@@ -2,8 +2,8 @@
 // status.ini: what is read at start-up and written at shutdown, in the file's
 // order. IniRead/IniWrite are the two access routines with their own report
 // labels; the whole file is read once and replaced atomically once.
-#include "app/AppState.h"
-#include "app/FailureReport.h"
+#include "common/AppState.h"
+#include "common/FailureReport.h"
 #include "platform/ProfileFile.h"
 
 #include <QString>

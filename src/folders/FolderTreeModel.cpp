@@ -1,6 +1,6 @@
 #include "folders/FolderTreeModel.h"
 
-#include "app/Failure.h"
+#include "platform/Failure.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 

@@ -1,7 +1,7 @@
 #include "folders/PlayList.h"
 
-#include "app/Failure.h"
-#include "app/NumberText.h"
+#include "platform/Failure.h"
+#include "common/NumberText.h"
 #include "platform/FileSystem.h"
 
 namespace kestrune {

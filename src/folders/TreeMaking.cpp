@@ -1,6 +1,6 @@
 #include "folders/TreeMaking.h"
 
-#include "app/FailureReport.h"
+#include "common/FailureReport.h"
 #include "folders/RootListFile.h"
 #include "platform/FileSystem.h"
 

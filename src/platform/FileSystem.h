@@ -7,7 +7,7 @@
 // their value (track 2 before track 10), ties broken by the exact name, so the
 // order is total. Links are followed: a link to a folder is a folder.
 // Failures are thrown as Failure (errno, its text and the path).
-#include "app/Failure.h"
+#include "platform/Failure.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "playback/PlayOrder.h"
 
-#include "app/Failure.h"
-#include "app/FailureReport.h"
-#include "app/NumberText.h"
+#include "platform/Failure.h"
+#include "common/FailureReport.h"
+#include "common/NumberText.h"
 #include "folders/FolderTreeModel.h"
 #include "folders/PlayList.h"
 #include "platform/RandomSource.h"

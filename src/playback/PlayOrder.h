@@ -3,8 +3,8 @@
 // next folder, the random choosers, back, forward and Enter in Text1. Progress
 // is the played marks of the play-list items and of the folder nodes; an item
 // or node counts as unplayed only while its mark is black.
-#include "app/AppState.h"
-#include "app/ModalReporter.h"
+#include "common/AppState.h"
+#include "common/ModalReporter.h"
 
 #include <QString>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "playback/Player.h"
 
-#include "app/Failure.h"
-#include "app/FailureReport.h"
-#include "app/NumberText.h"
+#include "platform/Failure.h"
+#include "common/FailureReport.h"
+#include "common/NumberText.h"
 #include "folders/PlayList.h"
 #include "platform/MediaDevice.h"
 #include "platform/Path.h"

@@ -4,8 +4,8 @@
 // notices the end of a file. It switches the advance timer on in exactly four
 // cases (empty list, a played item, an unknown extension, the end of a medium);
 // what plays next is the play order's business.
-#include "app/AppState.h"
-#include "app/ModalReporter.h"
+#include "common/AppState.h"
+#include "common/ModalReporter.h"
 
 #include <QObject>
 #include <QString>

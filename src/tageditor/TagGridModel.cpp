@@ -1,7 +1,7 @@
 #include "tageditor/TagGridModel.h"
 
-#include "app/Failure.h"
-#include "app/FailureReport.h"
+#include "platform/Failure.h"
+#include "common/FailureReport.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Reporter.h"

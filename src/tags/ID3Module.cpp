@@ -1,6 +1,6 @@
 #include "tags/ID3Module.h"
 
-#include "app/Failure.h"
+#include "platform/Failure.h"
 #include "platform/Cp932.h"
 #include "tags/GenreTable.h"
 

@@ -1,4 +1,4 @@
-#include "app/Environment.h"
+#include "app/ui/Environment.h"
 
 #include "support/RecordingReporter.h"
 

@@ -1,4 +1,4 @@
-#include "app/FailureReport.h"
+#include "common/FailureReport.h"
 
 #include "support/RecordingReporter.h"
 

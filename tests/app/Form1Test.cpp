@@ -1,6 +1,6 @@
-#include "app/Environment.h"
-#include "app/Form1.h"
-#include "app/TaskTray.h"
+#include "app/ui/Environment.h"
+#include "app/ui/Form1.h"
+#include "app/ui/TaskTray.h"
 #include "platform/Cp932.h"
 
 #include "support/FakeMixer.h"

@@ -1,4 +1,4 @@
-#include "app/Geometry.h"
+#include "common/Geometry.h"
 
 #include <gtest/gtest.h>
 

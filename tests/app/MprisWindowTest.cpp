@@ -1,9 +1,9 @@
 // The media controls on the main window, without a bus: loop, shuffle and
 // volume reach the record, the settings dialog and the slider, and commands
 // wait while a report box waits for the user.
-#include "app/Environment.h"
-#include "app/Form1.h"
-#include "app/Mpris.h"
+#include "app/ui/Environment.h"
+#include "app/ui/Form1.h"
+#include "app/ui/Mpris.h"
 
 #include "support/FakeMixer.h"
 #include "support/FakePlatform.h"

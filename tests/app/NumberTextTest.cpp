@@ -1,5 +1,5 @@
-#include "app/Failure.h"
-#include "app/NumberText.h"
+#include "platform/Failure.h"
+#include "common/NumberText.h"
 
 #include <gtest/gtest.h>
 

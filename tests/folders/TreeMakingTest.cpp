@@ -1,4 +1,4 @@
-#include "app/Failure.h"
+#include "platform/Failure.h"
 #include "folders/RootListFile.h"
 #include "folders/TreeMaking.h"
 

@@ -1,8 +1,8 @@
 // What plays next: the end-of-file decision, the next folder in every folder
 // mode, the random choosers, back and forward, and the folder commands, on
 // folders made on disk and a fake device driven by a fake clock.
-#include "app/ModalReporter.h"
-#include "folders/FolderCommands.h"
+#include "common/ModalReporter.h"
+#include "playback/FolderCommands.h"
 #include "folders/FolderTreeModel.h"
 #include "folders/PlayList.h"
 #include "folders/TreeMaking.h"

@@ -1,4 +1,4 @@
-#include "app/ModalReporter.h"
+#include "common/ModalReporter.h"
 #include "folders/PlayList.h"
 #include "playback/PlaybackText.h"
 #include "playback/Player.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A folder picker that answers from a queue: each call takes the next answer;
 // empty text is a cancel. Counts the calls.
-#include "folders/FolderPicker.h"
+#include "common/ui/FolderPicker.h"
 
 #include <QStringList>
 

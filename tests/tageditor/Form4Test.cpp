@@ -3,13 +3,13 @@
 // widths kept in the settings.
 #include "TagFiles.h"
 
-#include "app/AppState.h"
+#include "common/AppState.h"
 #include "support/FakeFolderPicker.h"
 #include "support/RecordingReporter.h"
 #include "support/TempDir.h"
-#include "tageditor/Form4.h"
+#include "tageditor/ui/Form4.h"
 #include "tageditor/TagGridModel.h"
-#include "tageditor/TagGridView.h"
+#include "tageditor/ui/TagGridView.h"
 #include "tags/GenreTable.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // and apply failures that must leave the files as they were.
 #include "TagFiles.h"
 
-#include "app/Failure.h"
+#include "platform/Failure.h"
 
 #include "support/RecordingReporter.h"
 #include "support/TempDir.h"

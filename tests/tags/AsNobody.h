@@ -3,7 +3,7 @@
 // read-only file) are shown by running the call in a child process that has
 // given up root. Not root already: the call runs in a child as it is.
 // Failed writes are shown the same way, under a file-size limit.
-#include "app/Failure.h"
+#include "platform/Failure.h"
 
 #include <functional>
 #include <csignal>

@@ -1,5 +1,5 @@
 // Removes the tag of one file, for the crash-safety test that kills it midway.
-#include "app/Failure.h"
+#include "platform/Failure.h"
 #include "tags/ID3Module.h"
 
 #include <QString>

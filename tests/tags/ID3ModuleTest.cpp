@@ -2,7 +2,7 @@
 
 #include "AsNobody.h"
 #include "support/TempDir.h"
-#include "app/Failure.h"
+#include "platform/Failure.h"
 #include "platform/Cp932.h"
 
 #include <QDir>

@@ -1,0 +1,201 @@
+#pragma once
+// The main window. Its load is the start-up sequence and its close the shutdown
+// sequence; it owns the application-state record. Controls carry their names
+// as member names and object names. Logic lives in the core library.
+#include "common/AppState.h"
+#include "app/ui/Form1PlaybackView.h"
+#include "common/ModalReporter.h"
+#include "app/Platform.h"
+#include "app/Settings.h"
+#include "volume/VolModule.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSlider;
+class QTimer;
+class QToolButton;
+class QTreeView;
+class QTreeWidget;
+
+namespace kestrune {
+
+class BallLook;
+class Environment;
+class FolderPicker;
+class FolderTreeModel;
+class Form2;
+class Form3;
+class Form4;
+class MediaDevice;
+class Mixer;
+class PlayList;
+class Player;
+class PlayOrder;
+class FolderCommands;
+class Reporter;
+class TaskTrayIcon;
+class UpDown;
+
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    // With no stored size (a first start) the window opens large enough for
+    // every control; the design size (7095 x 5520) leaves 環境設定 and コ目のFile cut off.
+    static constexpr int kFirstStartWidth = 7500;
+    static constexpr int kFirstStartHeight = 6000;
+    static constexpr int kVersionMajor = KESTRUNE_VERSION_MAJOR;
+    static constexpr int kVersionMinor = KESTRUNE_VERSION_MINOR;
+
+    Form1(Platform platform, QString exeDir, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // The start-up sequence; runs once, before the window is first shown.
+    void FormLoad();
+    // Builds the folder tree just after the window first shows instead of in
+    // the start-up sequence (the program does; tests keep it in the sequence).
+    void setDeferTree(bool defer) { deferTree_ = defer; }
+
+    AppState &state() { return state_; }
+    const WindowGeometry &storedGeometry() const { return form1Geometry_; }
+    Reporter &reporter() { return reporter_; }
+
+    // Main window resize: the tree follows the window by fixed margins.
+    void FormResize();
+
+    // Applies the settings dialog's always-on-top check boxes (loading it hidden if needed).
+    void WindowSet();
+    // The settings dialog, loaded or null.
+    Environment *environment() const;
+    void Environ_Click();
+
+    static QString captionFor(int major, int minor);
+
+    // Folders: the tree, the play list and their windows (logic in folders/).
+    void TreeMaking();
+    void FileListMaking(int node);
+    void TreeView1_NodeClick(int node);
+    void TreeView1_Expand(int node);
+    void TreeView1_Collapse(int node);
+    void File2_MouseDown(int button);
+    void ListOpen_Click();
+    void RootList_Click();
+    // Root list Apply: stop, clear the tree, build it again.
+    void applyRootList();
+
+    FolderTreeModel &tree() { return *tree_; }
+    PlayList &playList() { return *playList_; }
+    const QString &CurrentFolder() const;
+    // The file list window, loaded on first use and kept to the end.
+    Form2 *form2();
+    // The root list window while it is open.
+    Form3 *form3() const;
+    // The tag editor: shown on the working folder the program started in.
+    void tagInfo_Click();
+    Form4 *form4() const;
+    // Playback (logic in playback/): the media device MMControl1 and the player.
+    MediaDevice &MMControl1;
+    Player &player() { return *player_; }
+    void PlayFile();
+    void StopFile();
+    void File2_DblClick();
+    // Play order and the folder commands (logic in playback/ and folders/).
+    PlayOrder &playOrder() { return *playOrder_; }
+    FolderCommands &folderCommands() { return *folderCommands_; }
+    void DirOpen_Click();
+    // The popup menu "メニュー"; the tray shows it.
+    QMenu *mnu = nullptr;
+    // Hides the main window, leaving its icon in the tray.
+    void TaskTray_Click();
+    TaskTrayIcon &taskTray() { return *taskTray_; }
+    // The pointer over the strip at x twips from its left edge: its tooltip follows the column.
+    void ListView1_MouseMove(double x);
+
+    // Tests replace the folder dialog.
+    void setFolderPicker(FolderPicker *picker) { picker_ = picker; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *e) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildControls();
+    void addStripColumns(FailureReport &formLoad);
+    void shutdown();
+    QStringList stripWidthTexts() const;
+    void setUpFolders();
+    void buildTreeAtStartUp(FailureReport &formLoad);
+    bool deferTree_ = false;
+    bool treeBuilt_ = false;
+    void setUpPlayback();
+    void setUpMenu();
+    void syncSpinner();
+    Environment *loadEnvironment();
+
+    ModalReporter modalReporter_;
+    Reporter &reporter_;
+    Mixer &mixer_;
+    RandomSource &random_;
+    VolModule::MixerControl VolumeControl;
+    QPointer<Environment> environment_;
+    AppState state_;
+    WindowGeometry form1Geometry_;
+    SettingsFile settings_;
+    bool shutDown_ = false;
+
+    std::array<QString, 9> stripStoredText_;
+    std::array<int, 9> stripAppliedPixels_{};
+
+    std::unique_ptr<FolderTreeModel> tree_;
+    std::unique_ptr<PlayList> playList_;
+    std::unique_ptr<BallLook> look_;
+    std::unique_ptr<FolderPicker> dialogPicker_;
+    FolderPicker *picker_ = nullptr;
+    Form2 *form2_ = nullptr;
+    QPointer<Form3> form3_;
+    QPointer<Form4> form4_;
+    QString workingFolder_; // where the tag editor opens
+    Form1PlaybackView playbackView_{*this};
+    std::unique_ptr<Player> player_;
+    std::unique_ptr<PlayOrder> playOrder_;
+    std::unique_ptr<FolderCommands> folderCommands_;
+    std::unique_ptr<TaskTrayIcon> taskTray_;
+
+public:
+    // Controls, by their names.
+    QToolButton *play = nullptr;
+    QToolButton *pause = nullptr;
+    QToolButton *stop1 = nullptr;
+    QToolButton *back = nullptr;
+    QToolButton *foward = nullptr;
+    QLabel *Label7 = nullptr;
+    QSlider *Slider1 = nullptr;
+    QLabel *Label4 = nullptr;
+    QSlider *Slider2 = nullptr;
+    QLabel *Label5 = nullptr;
+    QCheckBox *mute = nullptr;
+    QPushButton *ListOpen = nullptr;
+    QPushButton *RootList = nullptr;
+    QPushButton *tagInfo = nullptr;
+    QPushButton *TaskTray = nullptr;
+    QPushButton *DirOpen = nullptr;
+    QPushButton *Environ = nullptr;
+    QTreeWidget *ListView1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLineEdit *Text1 = nullptr;
+    UpDown *UpDown1 = nullptr;
+    QLabel *Label3 = nullptr;
+    QTreeView *TreeView1 = nullptr;
+    QTimer *Timer1 = nullptr;
+};
+
+} // namespace kestrune

@@ -1,0 +1,139 @@
+// The start-up sequence: every setting read, the strip, fonts, geometry, the other windows, the mixer.
+#include "app/ui/Form1.h"
+
+#include "app/ui/Environment.h"
+#include "common/FailureReport.h"
+#include "common/Geometry.h"
+#include "common/NumberText.h"
+#include "common/ui/ProgramFont.h"
+#include "common/ui/WindowPlacement.h"
+#include "folders/ui/Form2.h"
+#include "platform/Path.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <array>
+#include <cmath>
+
+namespace kestrune {
+
+void Form1::addStripColumns(FailureReport &formLoad)
+{
+    static const std::array<QString, 9> headers = {
+        QStringLiteral("ﾀｲﾄﾙ"), QStringLiteral("ｱｰﾃｨｽﾄ"), QStringLiteral("ｱﾙﾊﾞﾑ"), QStringLiteral("年"),
+        QStringLiteral("ｺﾒﾝﾄ"), QStringLiteral("ｼﾞｬﾝﾙ"), QStringLiteral("ﾌｧｲﾙ名"), QStringLiteral("ｻｲｽ(MB)"),
+        QStringLiteral("ﾊﾟｽ")};
+    const double tpp = twipsPerPixel(this);
+    QStringList labels;
+    for (const QString &h : headers)
+        labels << h;
+    ListView1->setColumnCount(9);
+    ListView1->setHeaderLabels(labels);
+    for (int i = 0; i < 9; ++i) {
+        formLoad.step([&] {
+            stripStoredText_[i] = settings_.IniRead(sections::StripWidths, kStripWidthKeys[i]);
+            double twips = 0;
+            int pixels = ListView1->header()->defaultSectionSize();
+            if (parseWidth(stripStoredText_[i], &twips)) {
+                if (twips < 0)
+                    throw Failure::invalidValue();
+                pixels = int(std::lround(twips / tpp));
+            }
+            ListView1->setColumnWidth(i, pixels);
+            stripAppliedPixels_[i] = pixels;
+        });
+    }
+}
+
+void Form1::FormLoad()
+{
+    FailureReport formLoad(reporter_, QStringLiteral("FormLoad("));
+    // 1. File names.
+    state_.WriteFileName = QStringLiteral("status.ini");
+    state_.RootsList = QStringLiteral("RootList.txt");
+    settings_.setPath(joinPath(state_.ExeDir, state_.WriteFileName));
+
+    // 2. Settings.
+    formLoad.step([&] { readSettings(settings_, formLoad, state_, form1Geometry_); });
+
+    // 3. The folder tree; its first node is selected without listing it (an
+    // empty tree fails here, as a refused value does). Nothing later in the
+    // sequence needs the tree, so the program may build it just after the
+    // window first shows: a large collection then does not hold the window back.
+    if (!deferTree_)
+        buildTreeAtStartUp(formLoad);
+
+    // 4. The now-playing strip's columns.
+    formLoad.step([&] { addStripColumns(formLoad); });
+
+    // 5. Caption.
+    formLoad.step([&] { setWindowTitle(captionFor(kVersionMajor, kVersionMinor)); });
+
+    // 6. File number and the advance timer.
+    formLoad.step([&] {
+        Text1->setText(QStringLiteral("1"));
+        Timer1->stop();
+        Timer1->setInterval(100);
+    });
+
+    // 7. Fonts.
+    formLoad.step([&] {
+        setProgramFont(this);
+        for (QWidget *w : std::initializer_list<QWidget *>{Label2, Label3, Label4, Label5, Label7, back, Environ,
+                                                            tagInfo, ListOpen, RootList, foward, pause, play, stop1,
+                                                            Text1})
+            setProgramFont(w);
+        TreeView1->setFont(back->font());
+        QFont stripFont = ListView1->font();
+        stripFont.setFamilies(back->font().families());
+        ListView1->setFont(stripFont);
+    });
+
+    // 8. Geometry.
+    formLoad.step([&] {
+        applyOuterGeometry(this, form1Geometry_, QSize(kFirstStartWidth, kFirstStartHeight));
+        FormResize();
+    });
+
+    // 9. Prime the settings dialog: loaded hidden, then the same controls set again.
+    formLoad.step([&] { loadEnvironment()->prime(formLoad); });
+
+    // 10. Always-on-top.
+    formLoad.step([&] { WindowSet(); });
+
+    // 11. The file list window, shown only if it was open at the last exit.
+    formLoad.step([&] { form2()->setVisible(state_.Form2Open == 1); });
+    // 12. The root list window, if it was open.
+    formLoad.step([&] {
+        if (state_.Form3Open == 1)
+            RootList_Click();
+    });
+    formLoad.step([&] {
+        if (state_.Form4Open == 1)
+            tagInfo_Click();
+    });
+
+    // 13. The volume slider. A stored value it cannot take is a failure, not clamped.
+    formLoad.step([&] {
+        Slider1->setMaximum(100);
+        if (state_.volume < Slider1->minimum() || state_.volume > Slider1->maximum())
+            throw Failure::invalidValue();
+        Slider1->setValue(state_.volume);
+    });
+
+    // 14. The mixer, and the stored volume's level.
+    formLoad.step([&] {
+        if (!VolModule::OpenMixer(mixer_, VolumeControl, state_.volume))
+            reporter_.report(QStringLiteral("Couldn't open the mixer."));
+    });
+}
+
+} // namespace kestrune

@@ -1,0 +1,18 @@
+#include "common/ui/FolderPicker.h"
+
+#include <QDir>
+#include <QFileDialog>
+
+namespace kestrune {
+
+QString DialogFolderPicker::pickFolder(QWidget *owner)
+{
+    QString path = QFileDialog::getExistingDirectory(owner, QStringLiteral("フォルダを選択してください。"), QDir::homePath(),
+                                                     QFileDialog::ShowDirsOnly);
+    // Absolute, and without a final separator except at "/".
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+} // namespace kestrune

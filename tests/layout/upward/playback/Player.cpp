@@ -1,0 +1,2 @@
+#include "tageditor/TagGridModel.h"
+#include "folders/ui/Form2.h"

@@ -1,0 +1,2 @@
+#include "platform/Failure.h"
+#include "common/FailureReport.h"
