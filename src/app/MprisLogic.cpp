@@ -1,10 +1,8 @@
 #include "app/MprisLogic.h"
 
+#include "platform/FileName.h"
 #include "platform/MediaDevice.h"
 #include "playback/CdTime.h"
-
-#include <QFileInfo>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -104,8 +102,8 @@ Track trackMetadata(int serial, const QString &path, qint32 lengthSeconds, const
     Track t;
     t.trackId = QStringLiteral("/org/kestrune/track/") + QString::number(serial);
     t.lengthUs = qint64(std::max<qint32>(lengthSeconds, 0)) * kUsPerSecond;
-    t.url = QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded());
-    t.title = tag.Title.isEmpty() ? QFileInfo(path).fileName() : tag.Title;
+    t.url = QString::fromLatin1(fileUrl(path)); // the file's exact bytes, percent-encoded
+    t.title = tag.Title.isEmpty() ? displayName(path.mid(path.lastIndexOf(u'/') + 1)) : tag.Title;
     t.artist = tag.Artist;
     t.album = tag.Album;
     t.genre = tag.Genre;

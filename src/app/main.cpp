@@ -4,6 +4,7 @@
 #include "app/ui/Mpris.h"
 #include "common/ui/ProgramFont.h"
 #include "app/ui/StartupProbe.h"
+#include "platform/FileSystem.h"
 #include "platform/RandomSource.h"
 #include "playback/GstMediaDevice.h"
 #include "volume/PulseMixer.h"
@@ -27,7 +28,11 @@ int main(int argc, char *argv[])
     kestrune::PulseMixer mixer;
     kestrune::GstMediaDevice device;
     kestrune::SystemRandom random;
-    kestrune::Form1 form1(kestrune::Platform{reporter, mixer, device, random}, QCoreApplication::applicationDirPath());
+    // The folder's own name, whatever its encoding: Qt's would lose bytes that are not UTF-8.
+    QString exeDir = kestrune::programFolder();
+    if (exeDir.isEmpty())
+        exeDir = QCoreApplication::applicationDirPath();
+    kestrune::Form1 form1(kestrune::Platform{reporter, mixer, device, random}, exeDir);
     reporter.setParent(&form1);
     form1.setDeferTree(true);
     form1.FormLoad();

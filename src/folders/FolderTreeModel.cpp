@@ -61,7 +61,7 @@ void FolderTreeModel::relink()
     }
     // Creation order within a parent is the name order already, except at the
     // top level, where it is the root list's order.
-    auto less = [this](int a, int b) { return compareNames(nodes_[size_t(a)].text, nodes_[size_t(b)].text) < 0; };
+    auto less = [this](int a, int b) { return compareShownNames(nodes_[size_t(a)].text, nodes_[size_t(b)].text) < 0; };
     for (Node &p : nodes_) {
         auto first = kids_.begin() + p.firstKid, last = first + p.kidCount;
         if (!std::is_sorted(first, last, less))
@@ -199,7 +199,7 @@ QVariant FolderTreeModel::data(const QModelIndex &index, int role) const
     const Node &node = nodes_[size_t(n)];
     switch (role) {
     case Qt::DisplayRole:
-        return node.text;
+        return displayName(node.text);
     case Qt::ForegroundRole:
         return look_ ? look_->foreground(node.mark) : QVariant();
     case Qt::DecorationRole:

@@ -85,7 +85,7 @@ QVariant PlayListModel::data(const QModelIndex &index, int role) const
     const Item &item = items_[size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return item.text;
+        return displayName(item.text);
     case Qt::ForegroundRole:
         return look_ ? look_->foreground(item.mark) : QVariant();
     case MarkRole:

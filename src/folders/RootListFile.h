@@ -4,6 +4,9 @@
 // is an empty file) and replaced atomically; read as UTF-8 when the bytes are
 // valid UTF-8, else as CP932. A line ends at CR LF, CR or LF; a last line
 // without an end is still a line.
+//
+// A line whose exact bytes name an existing folder names that folder, in any
+// encoding (file names are bytes), and is written back with the same bytes.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -12,7 +15,6 @@ namespace kestrune {
 
 inline const QString kRootListName = QStringLiteral("RootList.txt");
 
-QStringList splitRootListLines(const QString &text);
 QStringList parseRootList(const QByteArray &bytes);
 QByteArray rootListBytes(const QStringList &entries);
 

@@ -4,8 +4,6 @@
 #include "folders/RootListFile.h"
 #include "platform/FileSystem.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 
 namespace kestrune {
@@ -16,6 +14,7 @@ const QString kSeekFolder = QStringLiteral("SeekFolder(");
 
 struct SubFolder {
     QString name;
+    QString shown; // the order is that of the names as shown
     std::string raw;
 };
 
@@ -55,14 +54,20 @@ public:
             std::string_view name;
             bool isFolder = false;
             while (reader.next(&name, &isFolder)) {
-                if (isFolder)
-                    subs.push_back({nameText(name), std::string(name)});
+                if (!isFolder)
+                    continue;
+                QString text = nameText(name);
+                QString shown = displayName(text);
+                subs.push_back({std::move(text), std::move(shown), std::string(name)});
             }
         });
         if (!ok || loop)
             return;
         std::sort(subs.begin(), subs.end(),
-                  [](const SubFolder &a, const SubFolder &b) { return compareNames(a.name, b.name) < 0; });
+                  [](const SubFolder &a, const SubFolder &b) {
+                      const int shown = compareNames(a.shown, b.shown);
+                      return shown != 0 ? shown < 0 : compareNames(a.name, b.name) < 0;
+                  });
         ancestors_.push_back(id);
         std::string childPath = path;
         if (childPath.empty() || childPath.back() != '/')
@@ -106,7 +111,7 @@ void TreeMaking(FolderTreeModel &tree, const QString &rootListPath, const QStrin
 {
     FailureReport report(reporter, kTreeMaking);
     report.step([&] {
-        if (!QFileInfo::exists(rootListPath))
+        if (!fileExists(rootListPath) && !folderExists(rootListPath))
             writeRootList(rootListPath, {exeDir});
     });
     QStringList lines;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +24,7 @@ inline char16_t folded(char16_t c)
     return QChar::toCaseFolded(c);
 }
 
-std::string toBytes(const QString &path) { return path.toStdString(); }
+std::string toBytes(const QString &path) { return pathBytes(path); }
 
 } // namespace
 
@@ -68,7 +69,34 @@ int compareNames(QStringView a, QStringView b)
     return exact < 0 ? -1 : (exact > 0 ? 1 : 0);
 }
 
-void sortByName(QStringList &names) { std::sort(names.begin(), names.end(), NameLess()); }
+int compareShownNames(const QString &a, const QString &b)
+{
+    if (const int shown = compareNames(displayName(a), displayName(b)))
+        return shown;
+    return compareNames(a, b);
+}
+
+void sortByName(QStringList &names)
+{
+    if (std::none_of(names.cbegin(), names.cend(), [](const QString &n) { return hasEscapedBytes(n); })) {
+        std::sort(names.begin(), names.end(), NameLess());
+        return;
+    }
+    struct Keyed {
+        QString shown;
+        QString name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(names.size()));
+    for (QString &n : names)
+        keyed.push_back({displayName(n), std::move(n)});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &x, const Keyed &y) {
+        const int shown = compareNames(x.shown, y.shown);
+        return shown != 0 ? shown < 0 : compareNames(x.name, y.name) < 0;
+    });
+    for (qsizetype i = 0; i < names.size(); ++i)
+        names[i] = std::move(keyed[size_t(i)].name);
+}
 
 bool folderExists(const QString &path)
 {
@@ -84,7 +112,7 @@ bool fileExists(const QString &path)
 
 Failure pathFailure(int err, const QString &path)
 {
-    return Failure(QStringLiteral("Kestrune"), err, QString::fromLocal8Bit(std::strerror(err)) + QStringLiteral(": ") + path);
+    return Failure(QStringLiteral("Kestrune"), err, QString::fromLocal8Bit(std::strerror(err)) + QStringLiteral(": ") + displayName(path));
 }
 
 FolderReader::FolderReader(std::string path) : path_(std::move(path))
@@ -207,6 +235,61 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
         ::unlink(temp.c_str());
         throw pathFailure(err, path);
     }
+}
+
+QString pathFromQt(const QString &path)
+{
+    constexpr QChar kReplacement(0xFFFD);
+    if (!path.contains(kReplacement))
+        return path;
+    const QStringList parts = path.split(u'/');
+    QString found = parts.front();
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString &part = parts[i];
+        QString name = part;
+        if (part.contains(kReplacement)) {
+            FolderReader reader(pathBytes(found.isEmpty() ? QStringLiteral("/") : found));
+            int matches = 0;
+            std::string_view entry;
+            bool isFolder = false;
+            while (reader.next(&entry, &isFolder)) {
+                if (QString::fromUtf8(entry.data(), qsizetype(entry.size())) == part) {
+                    name = nameText(entry);
+                    ++matches;
+                }
+            }
+            if (matches != 1)
+                throw Failure(QStringLiteral("Kestrune"), matches == 0 ? ENOENT : EEXIST,
+                              QStringLiteral("名前を読み取れないフォルダです: ") + path);
+        }
+        found += u'/' + name;
+    }
+    return found;
+}
+
+QString currentFolder()
+{
+    std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+    return cwd ? nameText(std::string_view(cwd.get())) : QString();
+}
+
+QString programFolder()
+{
+    std::string target(4096, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", target.data(), target.size());
+        if (n < 0)
+            return {};
+        if (size_t(n) < target.size()) {
+            target.resize(size_t(n));
+            break;
+        }
+        target.resize(target.size() * 2);
+    }
+    const size_t slash = target.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    return nameText(slash == 0 ? std::string_view("/") : std::string_view(target).substr(0, slash));
 }
 
 QByteArray readWholeFile(const QString &path)

@@ -8,6 +8,7 @@
 // order is total. Links are followed: a link to a folder is a folder.
 // Failures are thrown as Failure (errno, its text and the path).
 #include "platform/Failure.h"
+#include "platform/FileName.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,9 @@ struct NameLess {
     bool operator()(QStringView a, QStringView b) const { return compareNames(a, b) < 0; }
 };
 
+// Names from the file system stand in the name order of what the user sees
+// (displayName), ties broken by the names themselves.
+int compareShownNames(const QString &a, const QString &b);
 void sortByName(QStringList &names);
 
 bool folderExists(const QString &path);
@@ -66,14 +70,23 @@ private:
 // File names (not folders) lying directly in the folder, in name order.
 QStringList filesOf(const QString &folder);
 
-// A name from the file system as text.
-inline QString nameText(std::string_view raw) { return QString::fromUtf8(raw.data(), qsizetype(raw.size())); }
-inline std::string pathBytes(const QString &path) { return path.toStdString(); }
 
 // Replaces the file's contents atomically: a temporary file beside it, then a
 // rename. A link is written through to its target. Throws on failure; the old
 // file then stays as it was.
 void writeFileAtomically(const QString &path, const QByteArray &bytes);
+
+// A path as Qt's own file classes and dialogs give it. Qt shows each byte
+// that is not UTF-8 as U+FFFD, so a part holding U+FFFD is looked up among
+// its folder's entries: the one entry Qt would show so is taken. None or
+// several such entries (names that differ only where Qt shows U+FFFD) throw
+// a Failure rather than guess.
+QString pathFromQt(const QString &path);
+
+// The process's working folder and the folder of its executable, as names
+// (empty when the system cannot tell).
+QString currentFolder();
+QString programFolder();
 
 // The whole file; throws on failure (a missing file gives ENOENT).
 QByteArray readWholeFile(const QString &path);

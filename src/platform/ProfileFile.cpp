@@ -1,9 +1,8 @@
 #include "platform/ProfileFile.h"
 
 #include "platform/Cp932.h"
+#include "platform/FileSystem.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace kestrune {
@@ -39,10 +38,12 @@ bool sameName(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsens
 
 ProfileFile ProfileFile::load(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // Qt's file classes would lose the bytes of a folder name that is not UTF-8.
+    try {
+        return ProfileFile(readWholeFile(path));
+    } catch (const Failure &) {
         return {};
-    return ProfileFile(f.readAll());
+    }
 }
 
 void ProfileFile::parse(const QByteArray &bytes)
@@ -194,15 +195,12 @@ void ProfileFile::setValue(const QString &section, const QString &key, const QSt
 
 bool ProfileFile::save(const QString &path) const
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray data = bytes();
-    if (f.write(data) != data.size()) {
-        f.cancelWriting();
+    try {
+        writeFileAtomically(path, bytes());
+    } catch (const Failure &) {
         return false;
     }
-    return f.commit();
+    return true;
 }
 
 } // namespace kestrune

@@ -1,11 +1,12 @@
 #include "playback/GstMediaDevice.h"
 
+#include "platform/FileName.h"
+
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 
 #include <gst/gst.h>
 
+#include <sys/stat.h>
 #include <thread>
 
 namespace kestrune {
@@ -135,21 +136,24 @@ void GstMediaDevice::engineOpen(bool cd)
     const QString name = FileName();
     if (cd) {
         if (name.startsWith(QLatin1String("/dev/")))
-            cdDevice_ = QFile::encodeName(name);
+            cdDevice_ = QByteArray::fromStdString(pathBytes(name));
         uri = "cdda://1";
     } else {
         if (name.isEmpty()) {
             engineFailure(100 + GST_RESOURCE_ERROR_NOT_FOUND, QStringLiteral("No file name was given."));
             return;
         }
+        // The exact bytes of the name: Qt's own conversion would lose those
+        // that are not UTF-8, and could name another file.
+        const std::string bytes = pathBytes(name);
         // A pipe or a device would block the open itself, beyond any timeout.
-        const QFileInfo info(name);
-        if (info.exists() && !info.isFile()) {
-            engineFailure(ErrorNotRegularFile, QStringLiteral("\"%1\" is not a regular file.").arg(name));
+        struct stat st;
+        if (::stat(bytes.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            engineFailure(ErrorNotRegularFile, QStringLiteral("\"%1\" is not a regular file.").arg(displayName(name)));
             return;
         }
         GError *err = nullptr;
-        gchar *u = gst_filename_to_uri(QFile::encodeName(name).constData(), &err);
+        gchar *u = gst_filename_to_uri(bytes.c_str(), &err);
         if (!u) {
             engineFailure(100 + GST_RESOURCE_ERROR_NOT_FOUND, errorText(err));
             g_clear_error(&err);

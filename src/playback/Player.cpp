@@ -4,6 +4,7 @@
 #include "common/FailureReport.h"
 #include "common/NumberText.h"
 #include "folders/PlayList.h"
+#include "platform/FileName.h"
 #include "platform/MediaDevice.h"
 #include "platform/Path.h"
 #include "platform/RandomSource.h"
@@ -12,7 +13,6 @@
 #include "playback/RandomPick.h"
 #include "tags/ID3Module.h"
 
-#include <QFile>
 #include <QTimer>
 
 #include <cerrno>
@@ -26,7 +26,7 @@ bool isRnd(const QString &mode) { return mode.compare(QStringLiteral("Rnd"), Qt:
 qint64 fileSize(const QString &path)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(pathBytes(path).c_str(), &st) != 0)
         throw Failure::fromErrno(errno);
     return st.st_size;
 }
@@ -284,9 +284,9 @@ void Player::tagGet(const QString &path)
     r.step([&] { view_.setStripCell(4, rec.Year); });
     r.step([&] { view_.setStripCell(5, rec.Comment); });
     r.step([&] { view_.setStripCell(6, rec.Genre); });
-    r.step([&] { view_.setStripCell(7, playList_.model().text(CurrentFileNo)); });
+    r.step([&] { view_.setStripCell(7, displayName(playList_.model().text(CurrentFileNo))); });
     r.step([&] { view_.setStripCell(8, sizeMbText(fileSize(path))); });
-    r.step([&] { view_.setStripCell(9, playList_.CurrentFolder()); });
+    r.step([&] { view_.setStripCell(9, displayName(playList_.CurrentFolder())); });
     r.step([&] { view_.setListTitle(rec.Title); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Failure.h"
 #include "common/FailureReport.h"
+#include "platform/FileName.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Reporter.h"
@@ -123,7 +124,7 @@ bool TagGridModel::TagListMaking(const QString &folder, Reporter &reporter)
 
     // Sizes are looked up by name within the folder, not by a whole path walk each.
     const int folderFd = ::open(pathBytes(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    QByteArray nameBytes;
+    std::string nameBytes;
     std::vector<Row> rows;
     rows.reserve(size_t(names.size()));
     QStringList problems;
@@ -132,16 +133,18 @@ bool TagGridModel::TagListMaking(const QString &folder, Reporter &reporter)
     for (const QString &name : std::as_const(names)) {
         if (name.startsWith(u'.'))
             continue; // hidden
-        nameBytes = name.toUtf8();
+        nameBytes = pathBytes(name);
         struct stat st;
-        const bool stated = folderFd >= 0 && ::fstatat(folderFd, nameBytes.constData(), &st, 0) == 0;
+        const bool stated = folderFd >= 0 && ::fstatat(folderFd, nameBytes.c_str(), &st, 0) == 0;
         // Sockets, pipes and devices hold no tags (and a pipe would block a read).
         if (stated && !S_ISREG(st.st_mode))
             continue;
         Row &r = rows.emplace_back();
         const QString path = joinPath(folder, name);
-        r.cells[Path] = folder;
-        r.cells[FileName] = name;
+        // The cells show the names; the files are found by the names themselves.
+        r.name = name;
+        r.cells[Path] = displayName(folder);
+        r.cells[FileName] = displayName(name);
         if (stated)
             r.cells[Size] = sizeMbText(qint64(st.st_size));
         try {
@@ -160,7 +163,7 @@ bool TagGridModel::TagListMaking(const QString &folder, Reporter &reporter)
                 firstSource = f.source();
             }
             if (problems.size() < kNamedProblems)
-                problems << name + QStringLiteral(" (") + f.description() + u')';
+                problems << displayName(name) + QStringLiteral(" (") + f.description() + u')';
             else
                 problems << QString();
         }
@@ -205,8 +208,9 @@ bool TagGridModel::isPlainFileName(const QString &name)
 void TagGridModel::applyRow(int row)
 {
     Row &r = rows_[size_t(row)];
-    const QString folder = r.cells[Path];
-    const QString oldPath = joinPath(folder, r.backup[0]);
+    const QString &folder = folder_;
+    const QString oldPath = joinPath(folder, r.name);
+    const QString oldShown = displayName(oldPath);
     const QString newName = r.cells[FileName];
     const bool renaming = newName != r.backup[0];
     const QString renameAction = QStringLiteral("名前の変更");
@@ -215,12 +219,12 @@ void TagGridModel::applyRow(int row)
     QString newPath;
     if (renaming) {
         if (!isPlainFileName(newName))
-            failAt(renameAction, oldPath + QStringLiteral(" → ") + newName,
+            failAt(renameAction, oldShown + QStringLiteral(" → ") + newName,
                    Failure(kProgram, 52, QStringLiteral("ファイル名が不正です。")));
         newPath = joinPath(folder, newName);
         struct stat st;
         if (::lstat(pathBytes(newPath).c_str(), &st) == 0)
-            failAt(renameAction, oldPath + QStringLiteral(" → ") + newPath, Failure::fromErrno(EEXIST));
+            failAt(renameAction, oldShown + QStringLiteral(" → ") + displayName(newPath), Failure::fromErrno(EEXIST));
     }
 
     bool changed = false;
@@ -240,13 +244,13 @@ void TagGridModel::applyRow(int row)
             try {
                 ID3Write(oldPath, tag);
             } catch (const Failure &f) {
-                failAt(QStringLiteral("タグの書き込み"), oldPath, f);
+                failAt(QStringLiteral("タグの書き込み"), oldShown, f);
             }
         } else if (version == kNone) {
             try {
                 ID3Delete(oldPath);
             } catch (const Failure &f) {
-                failAt(QStringLiteral("タグの削除"), oldPath, f);
+                failAt(QStringLiteral("タグの削除"), oldShown, f);
             }
         }
     }
@@ -255,8 +259,9 @@ void TagGridModel::applyRow(int row)
         try {
             renameNoReplace(oldPath, newPath);
         } catch (const Failure &f) {
-            failAt(renameAction, oldPath + QStringLiteral(" → ") + newPath, f);
+            failAt(renameAction, oldShown + QStringLiteral(" → ") + displayName(newPath), f);
         }
+        r.name = newName;
         r.backup[0] = newName;
     }
 }
@@ -269,7 +274,7 @@ bool TagGridModel::apply(Reporter &reporter)
             return false;
     }
     if (!rows_.empty()) {
-        const QString folder = rows_.front().cells[Path]; // a copy: the load replaces the rows
+        const QString folder = folder_; // a copy: the load replaces it
         TagListMaking(folder, reporter);
     }
     return true;

@@ -81,6 +81,7 @@ public:
 
 private:
     struct Row {
+        QString name; // the file's own name (cells show it as text)
         std::array<QString, ColumnCount> cells;
         std::array<QString, 8> backup;
     };

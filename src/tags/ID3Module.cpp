@@ -2,11 +2,11 @@
 
 #include "platform/Failure.h"
 #include "platform/Cp932.h"
+#include "platform/FileName.h"
 #include "tags/GenreTable.h"
 
 #include <QLocale>
 #include <QRandomGenerator>
-#include <QStringEncoder>
 
 #include <cerrno>
 #include <climits>
@@ -37,8 +37,9 @@ const QString kTempPrefix = QStringLiteral("Temp_");
 
 [[noreturn]] void throwErrno(int err) { throw Failure::fromErrno(err); }
 
-// A path as the file system wants it (UTF-8, NUL-terminated), without a heap
-// allocation for ordinary lengths: reading a folder's tags calls this often.
+// A path as the file system wants it (its exact bytes, NUL-terminated),
+// without a heap allocation for ordinary lengths: reading a folder's tags
+// calls this often.
 class NativePath {
 public:
     explicit NativePath(QStringView path)
@@ -46,17 +47,15 @@ public:
         // A NUL would silently shorten the path to another file's.
         if (path.contains(QChar(0)))
             throwErrno(ENOENT);
-        QStringEncoder toUtf8(QStringEncoder::Utf8);
-        const qsizetype need = toUtf8.requiredSpace(path.size()) + 1;
+        const qsizetype need = maxPathBytes(path.size()) + 1;
         char *buf = stack_;
         if (need > qsizetype(sizeof stack_)) {
             heap_ = std::make_unique<char[]>(size_t(need));
             buf = heap_.get();
         }
-        char *end = toUtf8.appendToBuffer(buf, path);
-        *end = '\0';
+        size_ = encodePath(path, buf);
+        buf[size_] = '\0';
         str_ = buf;
-        size_ = end - buf;
     }
     NativePath(const NativePath &) = delete;
     NativePath &operator=(const NativePath &) = delete;

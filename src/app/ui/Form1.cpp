@@ -23,6 +23,7 @@
 #include "playback/PlayOrder.h"
 #include "playback/Player.h"
 #include "playback/FolderCommands.h"
+#include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "tageditor/ui/Form4.h"
 
@@ -35,7 +36,6 @@
 #include <QItemSelectionModel>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,7 +75,7 @@ Form1::Form1(Platform platform, QString exeDir, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     state_.ExeDir = std::move(exeDir);
-    workingFolder_ = QDir::currentPath();
+    workingFolder_ = currentFolder();
     while (state_.ExeDir.size() > 1 && state_.ExeDir.endsWith(u'/'))
         state_.ExeDir.chop(1);
     setWindowTitle(QStringLiteral("Kestrune 1.15")); // the design-time caption; start-up replaces it
@@ -401,7 +401,8 @@ void Form1::DirOpen_Click()
         if (node == 0)
             throw Failure::objectNotSet();
         // The folder is handed over as one URL: no shell ever reads the path.
-        QDesktopServices::openUrl(QUrl::fromLocalFile(tree_->fullPath(node)));
+        // Built from the name's bytes, which QUrl keeps percent-encoded.
+        QDesktopServices::openUrl(QUrl::fromEncoded(fileUrl(tree_->fullPath(node))));
     });
 }
 

@@ -1,5 +1,7 @@
 #include "common/ui/FolderPicker.h"
 
+#include "platform/FileSystem.h"
+
 #include <QDir>
 #include <QFileDialog>
 
@@ -12,7 +14,8 @@ QString DialogFolderPicker::pickFolder(QWidget *owner)
     // Absolute, and without a final separator except at "/".
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
-    return path;
+    // The dialog shows names that are not UTF-8 with U+FFFD: find the folder's own name.
+    return pathFromQt(path);
 }
 
 } // namespace kestrune

@@ -6,6 +6,7 @@
 #include "common/ui/WindowPlacement.h"
 #include "common/ui/FolderPicker.h"
 #include "folders/RootListFile.h"
+#include "platform/FileName.h"
 #include "platform/Path.h"
 
 #include <QCloseEvent>
@@ -60,7 +61,8 @@ Form3::Form3(AppState &state, Reporter &reporter, FolderPicker &picker, std::fun
     path_ = joinPath(state_.ExeDir, kRootListName);
     guarded(reporter_, QStringLiteral("Form3Load("), [&] {
         try {
-            List1->addItems(readRootList(path_));
+            for (const QString &line : readRootList(path_))
+                addLine(line);
         } catch (const Failure &f) {
             // Removed while the program runs: the next change writes it again.
             if (f.number() != ENOENT)
@@ -73,16 +75,25 @@ QStringList Form3::entries() const
 {
     QStringList list;
     for (int i = 0; i < List1->count(); ++i)
-        list << List1->item(i)->text();
+        list << List1->item(i)->data(Qt::UserRole).toString();
     return list;
 }
 
 void Form3::cmd1_Click()
 {
-    const QString folder = picker_.pickFolder(this);
-    if (!folder.isEmpty())
-        List1->addItem(folder);
+    guarded(reporter_, QStringLiteral("cmd1_Click("), [&] {
+        const QString folder = picker_.pickFolder(this);
+        if (!folder.isEmpty())
+            addLine(folder);
+    });
     WriteRootList();
+}
+
+void Form3::addLine(const QString &line)
+{
+    // The line's own text is what is written back; the list shows it as a name.
+    auto *item = new QListWidgetItem(displayName(line), List1);
+    item->setData(Qt::UserRole, line);
 }
 
 void Form3::cmd2_Click()

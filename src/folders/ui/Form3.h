@@ -50,6 +50,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void addLine(const QString &line);
+
     AppState &state_;
     Reporter &reporter_;
     FolderPicker &picker_;
