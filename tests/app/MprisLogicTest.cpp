@@ -1,6 +1,7 @@
 // The media controls' reading of the player: status, loop and shuffle both
 // ways, the track's metadata, positions and volume.
 #include "app/MprisLogic.h"
+#include "platform/FileName.h"
 #include "platform/MediaDevice.h"
 #include "playback/CdTime.h"
 
@@ -121,6 +122,13 @@ TEST(MprisLogic, MetadataFromTheTagWithTheFileNameForAMissingTitle)
     EXPECT_TRUE(bare.artist.isEmpty());
     EXPECT_EQ(bare.lengthUs, 0);
     EXPECT_NE(bare.trackId, t.trackId);
+}
+
+TEST(MprisLogic, AFileNamedInCp932HasItsOwnBytesInTheUrlAndItsShownName)
+{
+    const Track t = trackMetadata(5, s("/music/") + nameText(QByteArray("\x83\x65\x83\x58\x83\x67.mp3")), 1, ID3Tag{});
+    EXPECT_EQ(t.url, s("file:///music/%83e%83X%83g.mp3"));
+    EXPECT_EQ(t.title, s("テスト.mp3"));
 }
 
 TEST(MprisLogic, PositionsSeeksAndVolume)

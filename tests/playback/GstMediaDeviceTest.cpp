@@ -3,6 +3,7 @@
 // blocks the caller.
 #include "TestMedia.h"
 #include "playback/GstMediaDevice.h"
+#include "support/ByteNames.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -79,6 +80,18 @@ TEST_F(GstMediaDeviceTest, EveryFormatSoundsAndSilentSilencesThisAndLaterFiles)
     EXPECT_EQ(playAndMeasure(m.mid), 0);
     dev_.setSilent(false);
     EXPECT_GT(playAndMeasure(m.wav), 1000);
+}
+
+TEST_F(GstMediaDeviceTest, AFileNamedInCp932PlaysItselfNotTheFileShownAlike)
+{
+    const QByteArray tone = readRaw(pathBytes(TestMedia::get().mp3));
+    ASSERT_FALSE(tone.isEmpty());
+    const QString folder = dir_.path();
+    ASSERT_TRUE(writeRaw(rawPath(folder, kCp932Name), tone));
+    ASSERT_TRUE(writeRaw(rawPath(folder, kInvalidName), tone));
+    ASSERT_TRUE(writeRaw(rawPath(folder, kLookalikeName), QByteArray())); // would fail to open
+    EXPECT_GT(playAndMeasure(named(folder, kCp932Name)), 1000);
+    EXPECT_GT(playAndMeasure(named(folder, kInvalidName)), 1000);
 }
 
 TEST(GstMediaDeviceLimits, AMediumThatNeverGetsReadyFailsWithinTheTimeout)
