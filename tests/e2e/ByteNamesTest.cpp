@@ -10,6 +10,8 @@
 #include "support/ByteNames.h"
 #include "tags/ID3Module.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -55,6 +57,7 @@ TEST(ByteNames, ACp932RootAndFileShowPlayAndTakeTheirOwnTag)
     if (!e2e::inTestEnvironment())
         GTEST_SKIP() << "runs inside tools/testenv.sh";
     e2e::App app;
+    const test::RawCleanup cleanApp(app.dir());
     const std::string root = test::rawPath(app.dir(), kMusic);
     ASSERT_TRUE(test::makeFolderRaw(root));
     const std::string cp932File = root + '/' + test::kCp932Name.toStdString();
@@ -62,6 +65,15 @@ TEST(ByteNames, ACp932RootAndFileShowPlayAndTakeTheirOwnTag)
     putSong(app, cp932File, 440, s("CP932の曲"));
     putSong(app, lookalikeFile, 880, s("そっくりの曲"));
     const QByteArray lookalikeBefore = test::readRaw(lookalikeFile);
+
+    // The tag editor opens on the working folder, which the test environment
+    // makes the temporary folder: there the same two files, by hard links.
+    // (Qt resolves that folder's path, and would lose a CP932 name on the way.)
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const test::RawCleanup cleanWork(work.path());
+    ASSERT_EQ(::link(cp932File.c_str(), test::rawPath(work.path(), test::kCp932Name).c_str()), 0);
+    ASSERT_EQ(::link(lookalikeFile.c_str(), test::rawPath(work.path(), test::kLookalikeName).c_str()), 0);
 
     app.writeFile(s("RootList.txt"), QByteArray::fromStdString(root) + "\r\n");
     QString ini = s("[ボリューム]\r\nvolome=100\r\n[ウィンドウ情報]\r\nForm1Width=9000\r\nForm1Height=7500\r\n"
@@ -74,12 +86,8 @@ TEST(ByteNames, ACp932RootAndFileShowPlayAndTakeTheirOwnTag)
         ini += s(keys[c]) + u'=' + QString::number(kWidths[c] * 15) + s("\r\n");
     app.writeFile(s("status.ini"), cp932::encode(ini));
 
-    // The tag editor opens on the working folder: a link to the root, which
-    // the system resolves to the root's own bytes.
-    const QString link = app.file(s("cwd"));
-    ASSERT_EQ(::symlink(root.c_str(), pathBytes(link).c_str()), 0);
     const QByteArray oldTmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", link.toUtf8());
+    qputenv("TMPDIR", QFile::encodeName(work.path()));
     app.start();
     qputenv("TMPDIR", oldTmp);
     const QString main = app.waitForWindow(kMainTitle);
@@ -122,6 +130,7 @@ TEST(ByteNames, ACp932RootAndFileShowPlayAndTakeTheirOwnTag)
     e2e::App::screenshot(editor, s("bytenames-tageditor-applied.png"));
     EXPECT_EQ(ID3Read(nameText(QByteArray::fromStdString(cp932File))).Title, s("Edited"));
     EXPECT_EQ(test::readRaw(lookalikeFile), lookalikeBefore) << "the lookalike is untouched";
+    EXPECT_EQ(ID3Read(nameText(QByteArray::fromStdString(lookalikeFile))).Title, s("そっくりの曲"));
     EXPECT_TRUE(app.reports().isEmpty()) << app.reports().join(u'\n').toStdString();
 
     e2e::App::closeWindow(main);

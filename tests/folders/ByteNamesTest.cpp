@@ -28,6 +28,7 @@ QString shown(const QAbstractItemModel &m, const QModelIndex &i) { return m.data
 TEST(ByteNames, TheTreeHoldsARootAndFoldersNamedInCp932)
 {
     test::TempDir dir;
+    const test::RawCleanup clean(dir.path());
     const std::string root = test::rawPath(dir.path(), kMusic);
     for (const std::string &p : {root, root + '/' + kTest.toStdString(), root + '/' + kLookalike.toStdString(),
                                  root + "/\xff", root + '/' + kTest.toStdString() + "/inner"})
@@ -58,6 +59,7 @@ TEST(ByteNames, TheTreeHoldsARootAndFoldersNamedInCp932)
 TEST(ByteNames, ThePlayListNamesEachFileExactly)
 {
     test::TempDir dir;
+    const test::RawCleanup clean(dir.path());
     const QByteArray names[] = {test::kCp932Name, test::kLookalikeName, test::kInvalidName, "a.mp3"};
     for (const QByteArray &n : names)
         ASSERT_TRUE(test::writeRaw(test::rawPath(dir.path(), n), "content of " + n));
@@ -81,6 +83,7 @@ TEST(ByteNames, ThePlayListNamesEachFileExactly)
 TEST(ByteNames, ARootListLineNamingAFolderByItsBytesKeepsThem)
 {
     test::TempDir dir;
+    const test::RawCleanup clean(dir.path());
     const std::string cp932Root = test::rawPath(dir.path(), kMusic);
     ASSERT_TRUE(test::makeFolderRaw(cp932Root));
     const QByteArray exact = QByteArray::fromStdString(cp932Root);

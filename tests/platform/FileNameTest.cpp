@@ -99,6 +99,7 @@ TEST(FileName, NamesStandInTheOrderTheyAreShown)
 TEST(FileName, QtsLossyPathsAreFoundOnlyWhenOneFolderFits)
 {
     test::TempDir dir;
+    const test::RawCleanup clean(dir.path());
     const QByteArray music = "\x89\xb9\x8a\x79"; // 音楽 in CP932
     ASSERT_TRUE(test::makeFolderRaw(test::rawPath(dir.path(), music)));
     ASSERT_TRUE(test::makeFolderRaw(test::rawPath(dir.path(), music) + "/inner"));

@@ -87,6 +87,7 @@ TEST_F(GstMediaDeviceTest, AFileNamedInCp932PlaysItselfNotTheFileShownAlike)
     const QByteArray tone = readRaw(pathBytes(TestMedia::get().mp3));
     ASSERT_FALSE(tone.isEmpty());
     const QString folder = dir_.path();
+    const RawCleanup clean(folder);
     ASSERT_TRUE(writeRaw(rawPath(folder, kCp932Name), tone));
     ASSERT_TRUE(writeRaw(rawPath(folder, kInvalidName), tone));
     ASSERT_TRUE(writeRaw(rawPath(folder, kLookalikeName), QByteArray())); // would fail to open

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,5 +60,28 @@ inline bool existsRaw(const std::string &path)
 }
 
 inline bool makeFolderRaw(const std::string &path) { return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
+
+// Removes everything below a folder by its bytes when it goes (Qt's own
+// removal cannot name these files, and would leave them behind).
+class RawCleanup {
+public:
+    explicit RawCleanup(const QString &folder) : path_(pathBytes(folder)) {}
+    ~RawCleanup()
+    {
+        ::nftw(
+            path_.c_str(),
+            [](const char *p, const struct stat *, int type, FTW *ftw) {
+                if (ftw->level > 0)
+                    type == FTW_DP ? ::rmdir(p) : ::unlink(p);
+                return 0;
+            },
+            16, FTW_DEPTH | FTW_PHYS);
+    }
+    RawCleanup(const RawCleanup &) = delete;
+    RawCleanup &operator=(const RawCleanup &) = delete;
+
+private:
+    std::string path_;
+};
 
 } // namespace kestrune::test

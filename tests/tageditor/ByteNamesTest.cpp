@@ -45,6 +45,7 @@ protected:
     }
 
     TempDir dir;
+    const RawCleanup clean{dir.path()};
     RecordingReporter reporter;
     TagGridModel grid;
     std::unique_ptr<QAbstractItemModelTester> tester = checkModel(&grid);
