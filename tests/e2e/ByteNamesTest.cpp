@@ -10,6 +10,7 @@
 #include "support/ByteNames.h"
 #include "tags/ID3Module.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -86,6 +87,12 @@ TEST(ByteNames, ACp932RootAndFileShowPlayAndTakeTheirOwnTag)
         ini += s(keys[c]) + u'=' + QString::number(kWidths[c] * 15) + s("\r\n");
     app.writeFile(s("status.ini"), cp932::encode(ini));
 
+    // A file manager that notes the URL it is handed.
+    QDir().mkpath(app.file(s("bin")));
+    app.writeFile(s("bin/xdg-open"), "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened\"\n");
+    QFile::setPermissions(app.file(s("bin/xdg-open")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    app.setEnv(s("PATH"), app.file(s("bin")) + u':' + qEnvironmentVariable("PATH"));
+
     const QByteArray oldTmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(work.path()));
     app.start();
@@ -132,6 +139,11 @@ TEST(ByteNames, ACp932RootAndFileShowPlayAndTakeTheirOwnTag)
     EXPECT_EQ(test::readRaw(lookalikeFile), lookalikeBefore) << "the lookalike is untouched";
     EXPECT_EQ(ID3Read(nameText(QByteArray::fromStdString(lookalikeFile))).Title, s("そっくりの曲"));
     EXPECT_TRUE(app.reports().isEmpty()) << app.reports().join(u'\n').toStdString();
+
+    // Folder開く hands the root over by its own bytes.
+    e2e::App::click(main, 48, 316);
+    EXPECT_TRUE(e2e::waitUntil([&] { return !app.readFile(s("bin/opened")).isEmpty(); }));
+    EXPECT_EQ(app.readFile(s("bin/opened")), "file://" + QByteArray::fromStdString(root).toPercentEncoding("/"));
 
     e2e::App::closeWindow(main);
     EXPECT_TRUE(app.waitForExit());
