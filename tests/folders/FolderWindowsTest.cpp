@@ -8,6 +8,7 @@
 #include "platform/Cp932.h"
 
 #include "FolderFixture.h"
+#include "support/ByteNames.h"
 #include "support/FakeFolderPicker.h"
 #include "support/FakeMixer.h"
 #include "support/FakePlatform.h"
@@ -278,4 +279,26 @@ TEST(FolderWindows, OpenWindowsComeBackAtStartUpAndAreRecordedAtExit)
     EXPECT_FALSE(ini.contains(s("Form3Width=0\r\n")));
     // Closing at exit hid the file list window.
     EXPECT_FALSE(st.form1->form2()->isVisible());
+}
+
+TEST(FolderWindows, ARootNamedInCp932ShowsAsTextInTheTreeAndTheRootListAndKeepsItsBytes)
+{
+    Started st({s("m")});
+    const test::RawCleanup clean(st.dir.path());
+    const QByteArray root = QByteArray::fromStdString(test::rawPath(st.dir.path(), "\x89\xb9\x8a\x79")); // 音楽
+    ASSERT_TRUE(test::makeFolderRaw(root.toStdString()));
+    ASSERT_TRUE(test::writeRaw(pathBytes(st.rootList()), root + "\r\n"));
+    st.start();
+    EXPECT_TRUE(st.reporter.messages.isEmpty()) << st.reporter.messages.join(u'\n').toStdString();
+    ASSERT_EQ(st.tree().count(), 1);
+    EXPECT_EQ(st.tree().data(st.tree().index(0, 0)).toString(), st.dir.path() + s("/音楽"));
+
+    st.form1->RootList->click();
+    Form3 *form3 = st.form1->form3();
+    ASSERT_NE(form3, nullptr);
+    ASSERT_EQ(form3->List1->count(), 1);
+    EXPECT_EQ(form3->List1->item(0)->text(), st.dir.path() + s("/音楽"));
+    st.picker.answers = {st.dir.file(s("m"))};
+    form3->cmd1->click();
+    EXPECT_EQ(test::readRaw(pathBytes(st.rootList())), root + "\r\n" + st.dir.file(s("m")).toUtf8() + "\r\n");
 }
