@@ -81,7 +81,7 @@ QStringList Form3::entries() const
 
 void Form3::cmd1_Click()
 {
-    guarded(reporter_, QStringLiteral("cmd1_Click("), [&] {
+    guarded(reporter_, QStringLiteral("cmd1Click("), [&] {
         const QString folder = picker_.pickFolder(this);
         if (!folder.isEmpty())
             addLine(folder);
