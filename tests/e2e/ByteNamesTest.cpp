@@ -149,3 +149,29 @@ TEST(ByteNames, ACp932RootAndFileShowPlayAndTakeTheirOwnTag)
     EXPECT_TRUE(app.waitForExit());
     EXPECT_EQ(app.readFile(s("RootList.txt")), QByteArray::fromStdString(root) + "\r\n");
 }
+
+TEST(ByteNames, TheProgramKeepsItsFilesBesideItInAFolderNamedInCp932)
+{
+    if (!e2e::inTestEnvironment())
+        GTEST_SKIP() << "runs inside tools/testenv.sh";
+    e2e::App app;
+    const test::RawCleanup cleanApp(app.dir());
+    // The program itself in a folder named "プレーヤ" in CP932, started through a link.
+    const std::string home = test::rawPath(app.dir(), "\x83\x76\x83\x8c\x81\x5b\x83\x84");
+    ASSERT_TRUE(test::makeFolderRaw(home));
+    const std::string binary = home + "/kestrune";
+    const std::string started = pathBytes(app.file(s("kestrune")));
+    ASSERT_EQ(::rename(started.c_str(), binary.c_str()), 0);
+    ASSERT_EQ(::symlink(binary.c_str(), started.c_str()), 0);
+
+    app.start();
+    const QString main = app.waitForWindow(kMainTitle);
+    ASSERT_FALSE(main.isEmpty()) << app.output().toStdString();
+    QThread::msleep(800);
+    e2e::App::closeWindow(main);
+    ASSERT_TRUE(app.waitForExit());
+    EXPECT_TRUE(app.reports().isEmpty()) << app.reports().join(u'\n').toStdString();
+    // The first start's root list names the program's folder by its bytes; the settings lie beside it.
+    EXPECT_EQ(test::readRaw(home + "/RootList.txt"), QByteArray::fromStdString(home) + "\r\n");
+    EXPECT_FALSE(test::readRaw(home + "/status.ini").isEmpty());
+}
