@@ -6,6 +6,7 @@
 #include "folders/PlayList.h"
 #include "folders/RootListFile.h"
 #include "platform/Cp932.h"
+#include "platform/FileSystem.h"
 
 #include "FolderFixture.h"
 #include "support/ByteNames.h"
@@ -301,4 +302,22 @@ TEST(FolderWindows, ARootNamedInCp932ShowsAsTextInTheTreeAndTheRootListAndKeepsI
     st.picker.answers = {st.dir.file(s("m"))};
     form3->cmd1->click();
     EXPECT_EQ(test::readRaw(pathBytes(st.rootList())), root + "\r\n" + st.dir.file(s("m")).toUtf8() + "\r\n");
+}
+
+TEST(FolderWindows, AFolderThePickerCannotNameIsReportedAndTheListKept)
+{
+    struct Unnamable : FolderPicker {
+        QString pickFolder(QWidget *) override { return pathFromQt(QStringLiteral(u"/no such \uFFFD folder")); }
+    } unnamable;
+    Started st({s("m")}, {s("m")});
+    st.start();
+    st.form1->setFolderPicker(&unnamable);
+    st.form1->RootList->click();
+    Form3 *form3 = st.form1->form3();
+    ASSERT_NE(form3, nullptr);
+    form3->cmd1->click();
+    ASSERT_EQ(st.reporter.messages.size(), 1);
+    EXPECT_TRUE(st.reporter.messages[0].startsWith(s("cmd1Click(Kestrune;"))) << st.reporter.messages[0].toStdString();
+    EXPECT_EQ(form3->entries(), QStringList{st.dir.file(s("m"))});
+    EXPECT_EQ(st.dir.read(s("exe/RootList.txt")), rootListBytes({st.dir.file(s("m"))}));
 }
