@@ -71,6 +71,11 @@ void Form1::shutdown()
 void Form1::closeEvent(QCloseEvent *event)
 {
     event->accept();
+    endProgram();
+}
+
+void Form1::endProgram()
+{
     if (shutDown_)
         return;
     shutDown_ = true;
