@@ -170,6 +170,38 @@ TEST(Session, ASecondStartBringsTheFirstBackFromTheTrayAndEnds)
     p.quit();
 }
 
+TEST(Session, WithoutASessionBusASecondStartRunsOnItsOwn)
+{
+    if (!e2e::inTestEnvironment())
+        GTEST_SKIP() << "runs inside tools/testenv.sh";
+    Player p;
+    p.app.setEnv(s("DBUS_SESSION_BUS_ADDRESS"), s("unix:path=") + p.file(s("no-bus")));
+    p.start();
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(s("DBUS_SESSION_BUS_ADDRESS"), s("unix:path=") + p.file(s("no-bus")));
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(p.app.program(), {});
+    ASSERT_TRUE(second.waitForStarted());
+    EXPECT_TRUE(e2e::waitUntil(
+        [&] {
+            return !e2e::run(s("xdotool"), {s("search"), s("--all"), s("--onlyvisible"), s("--pid"),
+                                            QString::number(second.processId()), s("--name"), kMainTitle})
+                        .isEmpty();
+        },
+        15000))
+        << "the second shows its own window";
+    QThread::msleep(500);
+    EXPECT_EQ(second.state(), QProcess::Running);
+    ::kill(pid_t(second.processId()), SIGTERM);
+    EXPECT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+    EXPECT_TRUE(p.app.running());
+    p.quit();
+}
+
 TEST(OpenFolder, UnderARootItsNodeIsSelectedAndPlayedAsAClickAndPlayWould)
 {
     if (!e2e::inTestEnvironment())
