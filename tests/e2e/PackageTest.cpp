@@ -180,5 +180,23 @@ TEST(Package, InstalledFromTheDebItKeepsEachUsersSettingsInTheirConfigFolder)
 
     if (!module.isEmpty())
         e2e::run(s("pactl"), {s("unload-module"), module});
+
+    // Root may write anywhere, and still nothing goes beside the program.
+    if (::geteuid() == 0) {
+        e2e::App asRoot;
+        asRoot.setProgram(root + s("/usr/bin/kestrune"));
+        const QString rootHome = work.filePath(s("root-home"));
+        QDir().mkpath(rootHome);
+        asRoot.setEnv(s("HOME"), rootHome);
+        asRoot.unsetEnv(s("XDG_CONFIG_HOME"));
+        asRoot.start();
+        const QString rootId = asRoot.waitForWindow(kMainTitle);
+        ASSERT_FALSE(rootId.isEmpty()) << asRoot.output().toStdString();
+        QThread::msleep(500);
+        e2e::App::closeWindow(rootId);
+        ASSERT_TRUE(asRoot.waitForExit());
+        EXPECT_TRUE(QFileInfo(rootHome + s("/.config/kestrune/status.ini")).isFile());
+        EXPECT_EQ(filesBelow(root), installed) << "nothing beside the program, even as root";
+    }
     command(s("chmod"), {s("-R"), s("u+w"), root});
 }
