@@ -259,24 +259,29 @@ TEST(OpenFolder, OutsideTheRootsTheFolderPlaysAloneAndAPathThatIsNoFolderIsNamed
         << "its files in order, then no folder to move on to";
     EXPECT_LT(e2e::rms(sound, sound.size() - e2e::kRate), e2e::kSilence);
 
-    // Playing A now; a missing path and a file change nothing of that.
+    // Playing A now; a missing path and a file, asked for at once, change
+    // nothing of that, and their boxes come one after the other.
     p.app.runAgain({p.file(s("music/A"))});
     const QString missing = p.file(s("no such folder"));
     const QString file = p.file(s("music/A/1.wav"));
-    for (const QString &path : {missing, file}) {
-        SCOPED_TRACE(path.toStdString());
-        rec.start();
-        EXPECT_EQ(p.app.runAgain({path}).exitCode, 0);
+    EXPECT_EQ(p.app.runAgain({missing}).exitCode, 0);
+    EXPECT_EQ(p.app.runAgain({file}).exitCode, 0);
+    const QStringList messages = {s("フォルダが見つかりません: ") + missing, s("フォルダではありません: ") + file};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(messages[i].toStdString());
         const QString box = p.app.waitForWindow(s("^Kestrune$"));
         ASSERT_FALSE(box.isEmpty()) << p.app.output().toStdString();
+        QThread::msleep(600);
+        EXPECT_EQ(p.app.reports(), messages.mid(0, i + 1)) << "one box at a time";
+        rec.start();
         EXPECT_TRUE(rec.waitFor(true)) << "still playing";
+        rec.stop();
         e2e::App::screenshot(s("root"), s("open-folder-box.png"));
         e2e::run(s("xdotool"), {s("windowactivate"), s("--sync"), box, s("key"), s("Return")});
         EXPECT_TRUE(e2e::waitUntil([&] {
             return !e2e::run(s("xwininfo"), {s("-id"), box}).contains(s("IsViewable"));
         })) << "the box goes with OK";
-        rec.stop();
     }
-    EXPECT_EQ(p.app.reports(), (QStringList{s("フォルダが見つかりません: ") + missing, s("フォルダではありません: ") + file}));
+    EXPECT_EQ(p.app.reports(), messages);
     p.quit();
 }

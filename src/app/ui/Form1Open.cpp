@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QTreeView>
 
 namespace kestrune {
@@ -41,6 +42,11 @@ void Form1::openFolder(const QString &path)
     }
     if (shutDown_)
         return;
+    // As the windows do, it waits while a report box waits for the user.
+    if (modalReporter_.showing()) {
+        QTimer::singleShot(200, this, [this, path] { openFolder(path); });
+        return;
+    }
     const QFileInfo info(path);
     if (!info.exists()) {
         reporter_.report(QStringLiteral("フォルダが見つかりません: ") + path);
