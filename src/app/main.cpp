@@ -81,9 +81,11 @@ int main(int argc, char *argv[])
     kestrune::Form1 form1(kestrune::Platform{reporter, mixer, device, random}, QCoreApplication::applicationDirPath());
     reporter.setParent(&form1);
     form1.setSettingsLocation(where.folder, where.defaultRoot);
-    // Every way the session can end runs the shutdown sequence.
+    // Every way the session can end runs the shutdown sequence. The session
+    // manager first asks for the settings (also for a mere checkpoint, which
+    // must not end the program), then ends the program, which quits it.
     QObject::connect(&endSignals, &kestrune::EndSignals::requested, &form1, [&form1] { form1.endProgram(); });
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form1, [&form1] { form1.endProgram(); },
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form1, [&form1] { form1.recordAndWriteSettings(); },
                      Qt::DirectConnection);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &form1, [&form1] { form1.endProgram(); });
     form1.setDeferTree(true);

@@ -346,3 +346,23 @@ TEST_F(MainWindow, AnInstalledProgramKeepsItsFilesInItsSettingsFolder)
     EXPECT_TRUE(QFileInfo(settings + QStringLiteral("/RootList.txt")).isFile());
     EXPECT_TRUE(QDir(dir.file(QStringLiteral("bin"))).isEmpty());
 }
+
+// What the session manager asks for before the session ends (and for a mere
+// checkpoint): every setting written, while the program plays on.
+TEST_F(MainWindow, SavingForTheSessionWritesEverySettingAndPlaysOn)
+{
+    dir.write(QStringLiteral("music/1.mp3"), QByteArray(200, 'x'));
+    dir.write(QStringLiteral("RootList.txt"), dir.file(QStringLiteral("music")).toUtf8() + "\r\n");
+    devices.device.setDefaultLengthMs(60000);
+    Form1 &f = make();
+    f.FormLoad();
+    f.openFolder(dir.file(QStringLiteral("music")));
+    ASSERT_TRUE(devices.device.audible());
+    f.Slider1->setValue(37);
+    f.recordAndWriteSettings();
+    const QString ini = cp932::decode(dir.read(QStringLiteral("status.ini")));
+    EXPECT_TRUE(ini.contains(QStringLiteral("volome=37\r\n"))) << ini.toStdString();
+    EXPECT_TRUE(ini.contains(QStringLiteral("Ver.="))) << ini.toStdString();
+    EXPECT_FALSE(f.ended());
+    EXPECT_TRUE(devices.device.audible());
+}

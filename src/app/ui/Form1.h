@@ -72,6 +72,10 @@ public:
     // window, the end of the session and an end signal all run.
     void endProgram();
     bool ended() const { return shutDown_; }
+    // The session manager asks for everything to be saved (at the end of the
+    // session, before it tells the program to end): the geometry recorded and
+    // every setting written, as the shutdown does, while playback goes on.
+    void recordAndWriteSettings();
     // A request from outside (a second start): the window shown and in front,
     // back from the tray if it was there.
     void bringToFront();
