@@ -16,6 +16,8 @@ PKGS=(
   fonts-ipafont-gothic fonts-noto-cjk
   # packaging: the .deb and its checks
   dpkg-dev desktop-file-utils
+  # tests: a session manager for the end of a desktop session
+  libsm-dev libice-dev
   # tests: googletest, fuzzing, benchmark comparison
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev

@@ -4,6 +4,7 @@
 // outside the roots alone, and names a path that is no folder in a box.
 #include "Audio.h"
 #include "E2e.h"
+#include "SessionManager.h"
 
 #include "platform/Cp932.h"
 #include "support/AudioFiles.h"
@@ -141,6 +142,50 @@ TEST(Session, EndSignalsRunTheWholeShutdownAndExitZero)
         EXPECT_EQ(iniNumber(ini, s("Form1Top")), moved.top * 15) << ini.toStdString();
         EXPECT_TRUE(p.app.reports().isEmpty()) << p.app.reports().join(u'\n').toStdString();
     }
+}
+
+TEST(Session, TheDesktopsEndOfSessionSavesEverythingThenEndsTheProgram)
+{
+    if (!e2e::inTestEnvironment())
+        GTEST_SKIP() << "runs inside tools/testenv.sh";
+    e2e::SessionManager sm;
+    ASSERT_FALSE(sm.address().isEmpty());
+    Player p("One", "One");
+    ASSERT_TRUE(test::makeTone(p.file(s("music/1.wav")), 440, 20));
+    p.app.setEnv(s("SESSION_MANAGER"), sm.address());
+    p.app.start();
+    ASSERT_TRUE(sm.waitForClient()) << p.app.output().toStdString();
+    p.id = p.app.waitForWindow(kMainTitle);
+    ASSERT_FALSE(p.id.isEmpty()) << p.app.output().toStdString();
+    QThread::msleep(800);
+    p.click(kFirstRowX, kFirstRowY);
+    e2e::Recorder rec;
+    rec.start();
+    p.click(kPlayX, kTransportY);
+    ASSERT_TRUE(rec.waitFor(true));
+    e2e::run(s("wmctrl"), {s("-i"), s("-r"), p.id, s("-e"), s("0,240,160,-1,-1")});
+    QThread::msleep(600);
+    const e2e::Outer moved = e2e::outerOf(p.id);
+
+    // Asked to save: everything is written, and the music plays on (the same
+    // request comes for a checkpoint, which must not end the program).
+    ASSERT_TRUE(sm.saveForShutdown());
+    QString ini = p.ini();
+    EXPECT_EQ(ini.count(u'\n'), 53) << ini.toStdString();
+    EXPECT_EQ(iniNumber(ini, s("Form1Left")), moved.left * 15) << ini.toStdString();
+    EXPECT_TRUE(p.app.running());
+    EXPECT_TRUE(rec.waitFor(true)) << "still playing";
+
+    // Told to die: the shutdown sequence, and exit 0.
+    EXPECT_TRUE(sm.die());
+    ASSERT_TRUE(p.app.waitForExit());
+    EXPECT_EQ(p.app.exitCode(), 0) << p.app.output().toStdString();
+    EXPECT_TRUE(rec.waitFor(false));
+    rec.stop();
+    ini = p.ini();
+    EXPECT_EQ(ini.count(u'\n'), 53) << ini.toStdString();
+    EXPECT_EQ(iniNumber(ini, s("Form1Left")), moved.left * 15) << ini.toStdString();
+    EXPECT_TRUE(p.app.reports().isEmpty()) << p.app.reports().join(u'\n').toStdString();
 }
 
 TEST(Session, ASecondStartBringsTheFirstBackFromTheTrayAndEnds)
