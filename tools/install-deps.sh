@@ -14,6 +14,10 @@ PKGS=(
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-pulseaudio gstreamer1.0-tools
   fluid-soundfont-gm
   fonts-ipafont-gothic fonts-noto-cjk
+  # packaging: the .deb and its checks
+  dpkg-dev desktop-file-utils
+  # tests: a session manager for the end of a desktop session
+  libsm-dev libice-dev
   # tests: googletest, fuzzing, benchmark comparison
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev

@@ -47,6 +47,10 @@ struct AppState {
     QString ExeDir;            // the executable's folder, no trailing separator
     QString WriteFileName;     // "status.ini"
     QString RootsList;         // "RootList.txt"
+    // Where status.ini and RootList.txt live: ExeDir for a portable folder, the
+    // user's configuration folder for an installed program.
+    QString SettingsDir;
+    const QString &settingsDir() const { return SettingsDir.isEmpty() ? ExeDir : SettingsDir; }
 };
 
 } // namespace kestrune

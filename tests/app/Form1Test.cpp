@@ -1,6 +1,7 @@
 #include "app/ui/Environment.h"
 #include "app/ui/Form1.h"
 #include "app/ui/TaskTray.h"
+#include "folders/FolderTreeModel.h"
 #include "platform/Cp932.h"
 
 #include "support/FakeMixer.h"
@@ -9,6 +10,9 @@
 #include "support/TempDir.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QApplication>
 #include <QMenu>
 #include <QCheckBox>
@@ -263,4 +267,102 @@ TEST_F(MainWindow, StripTooltipFollowsTheColumnAndKeepsItsTextBeyondTheLast)
     f.ListView1_MouseMove(9 * 1500);
     EXPECT_EQ(f.ListView1->toolTip(), QStringLiteral("<p style='white-space:pre'>c1</p>"));
     EXPECT_TRUE(r.messages.isEmpty());
+}
+
+// A folder from outside (the command line, a second start): under a root its
+// node is selected and played; elsewhere it is played alone with no node
+// selected; a path that is no folder is named and changes nothing.
+TEST_F(MainWindow, OpenFolderPlaysFromTheNodeOrAloneAndRefusesWhatIsNoFolder)
+{
+    for (const char *f : {"music/1.mp3", "music/A/1.mp3", "music/B/1.mp3", "outside/1.mp3", "file.mp3"})
+        dir.write(QString::fromUtf8(f), QByteArray(200, 'x'));
+    QFile::link(dir.file(QStringLiteral("music")), dir.file(QStringLiteral("link")));
+    dir.write(QStringLiteral("RootList.txt"), dir.file(QStringLiteral("music")).toUtf8() + "\r\n");
+    devices.device.setDefaultLengthMs(60000);
+    Form1 &f = make();
+    f.FormLoad();
+    ASSERT_TRUE(r.messages.isEmpty()) << r.messages.join(u'\n').toStdString();
+
+    const struct {
+        const char *given;  // below the test's folder
+        const char *listed; // the folder that plays
+        bool node;          // shown by a node of the tree
+    } cases[] = {
+        {"music/A", "music/A", true},
+        {"music/B/", "music/B", true},     // a trailing separator
+        {"music/A/../B", "music/B", true}, // dot-dot
+        {"link/A", "music/A", true},       // through a link to the root
+        {"music", "music", true},          // the root itself
+        {"outside", "outside", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given);
+        devices.device.clearLog();
+        f.openFolder(dir.file(QString::fromUtf8(c.given)));
+        const int node = f.tree().selectedNumber();
+        if (c.node) {
+            ASSERT_NE(node, 0);
+            EXPECT_EQ(QDir::cleanPath(f.tree().fullPath(node)), dir.file(QString::fromUtf8(c.listed)));
+            EXPECT_EQ(f.TreeView1->currentIndex(), f.tree().indexOf(node)) << "the view shows the node";
+        } else {
+            EXPECT_EQ(node, 0);
+        }
+        EXPECT_EQ(QDir::cleanPath(f.CurrentFolder()), c.node ? QDir::cleanPath(f.tree().fullPath(node))
+                                                              : dir.file(QString::fromUtf8(c.listed)));
+        const QString played = QDir::cleanPath(f.CurrentFolder()) + QStringLiteral("/1.mp3");
+        EXPECT_TRUE(devices.device.log().join(u'\n').contains(played)) << devices.device.log().join(u'\n').toStdString();
+        EXPECT_TRUE(devices.device.log().contains(QStringLiteral("Play")));
+        EXPECT_EQ(f.Text1->text(), QStringLiteral("1"));
+    }
+
+    // Playing "outside" now: neither of these changes anything.
+    devices.device.clearLog();
+    const QString listed = f.CurrentFolder();
+    f.openFolder(dir.file(QStringLiteral("no such folder")));
+    f.openFolder(dir.file(QStringLiteral("file.mp3")));
+    EXPECT_EQ(r.messages, (QStringList{QStringLiteral("フォルダが見つかりません: ") + dir.file(QStringLiteral("no such folder")),
+                                       QStringLiteral("フォルダではありません: ") + dir.file(QStringLiteral("file.mp3"))}));
+    EXPECT_TRUE(devices.device.log().isEmpty()) << devices.device.log().join(u'\n').toStdString();
+    EXPECT_EQ(f.CurrentFolder(), listed);
+    EXPECT_EQ(f.tree().selectedNumber(), 0);
+}
+
+// An installed program: both files in its settings folder, made on the first
+// start, the root list starting with the user's music, nothing beside itself.
+TEST_F(MainWindow, AnInstalledProgramKeepsItsFilesInItsSettingsFolder)
+{
+    dir.write(QStringLiteral("Music/1.mp3"), QByteArray(10, 'x'));
+    QDir().mkpath(dir.file(QStringLiteral("bin")));
+    form = std::make_unique<Form1>(devices.platform(r, mixer), dir.file(QStringLiteral("bin")));
+    Form1 &f = *form;
+    const QString settings = dir.file(QStringLiteral("config/kestrune"));
+    f.setSettingsLocation(settings, dir.file(QStringLiteral("Music")));
+    f.FormLoad();
+    EXPECT_EQ(f.tree().count(), 1);
+    EXPECT_EQ(f.tree().fullPath(1), dir.file(QStringLiteral("Music")));
+    f.endProgram();
+    EXPECT_TRUE(f.ended());
+    EXPECT_TRUE(QFileInfo(settings + QStringLiteral("/status.ini")).isFile());
+    EXPECT_TRUE(QFileInfo(settings + QStringLiteral("/RootList.txt")).isFile());
+    EXPECT_TRUE(QDir(dir.file(QStringLiteral("bin"))).isEmpty());
+}
+
+// What the session manager asks for before the session ends (and for a mere
+// checkpoint): every setting written, while the program plays on.
+TEST_F(MainWindow, SavingForTheSessionWritesEverySettingAndPlaysOn)
+{
+    dir.write(QStringLiteral("music/1.mp3"), QByteArray(200, 'x'));
+    dir.write(QStringLiteral("RootList.txt"), dir.file(QStringLiteral("music")).toUtf8() + "\r\n");
+    devices.device.setDefaultLengthMs(60000);
+    Form1 &f = make();
+    f.FormLoad();
+    f.openFolder(dir.file(QStringLiteral("music")));
+    ASSERT_TRUE(devices.device.audible());
+    f.Slider1->setValue(37);
+    f.recordAndWriteSettings();
+    const QString ini = cp932::decode(dir.read(QStringLiteral("status.ini")));
+    EXPECT_TRUE(ini.contains(QStringLiteral("volome=37\r\n"))) << ini.toStdString();
+    EXPECT_TRUE(ini.contains(QStringLiteral("Ver.="))) << ini.toStdString();
+    EXPECT_FALSE(f.ended());
+    EXPECT_TRUE(devices.device.audible());
 }

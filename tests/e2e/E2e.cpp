@@ -3,7 +3,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
+
+#include <csignal>
 
 namespace kestrune::e2e {
 
@@ -66,14 +69,56 @@ QByteArray App::readFile(const QString &name) const
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void App::start()
+QString App::program() const { return program_.isEmpty() ? file(QStringLiteral("kestrune")) : program_; }
+
+void App::launch(QProcess &p, const QStringList &args) const
+{
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setProcessEnvironment(env_);
+    p.setWorkingDirectory(QDir::tempPath()); // the current folder must play no part
+    if (uid_ >= 0)
+        p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=%1").arg(uid_), QStringLiteral("--regid=%1").arg(gid_),
+                                                      QStringLiteral("--clear-groups"), QStringLiteral("--"), program()} +
+                                               args);
+    else
+        p.start(program(), args);
+    p.waitForStarted(10000);
+}
+
+void App::start(const QStringList &args)
 {
     process_ = std::make_unique<QProcess>();
-    process_->setProcessChannelMode(QProcess::MergedChannels);
-    process_->setProcessEnvironment(env_);
-    process_->setWorkingDirectory(QDir::tempPath()); // the current folder must play no part
-    process_->start(file(QStringLiteral("kestrune")), {});
-    process_->waitForStarted(10000);
+    output_.clear();
+    launch(*process_, args);
+}
+
+App::Run App::runAgain(const QStringList &args, int timeoutMs) const
+{
+    QProcess p;
+    launch(p, args);
+    Run r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(5000);
+        r.output = QStringLiteral("(did not end)\n");
+    } else if (p.exitStatus() == QProcess::NormalExit) {
+        r.exitCode = p.exitCode();
+    }
+    r.output += QString::fromUtf8(p.readAll());
+    return r;
+}
+
+void App::signal(int sig) const
+{
+    if (const qint64 id = pid())
+        ::kill(pid_t(id), sig);
+}
+
+int App::exitCode() const
+{
+    if (!process_ || process_->state() != QProcess::NotRunning || process_->exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process_->exitCode();
 }
 
 QString App::waitForWindow(const QString &titleRegex, int timeoutMs) const
@@ -148,6 +193,42 @@ void App::click(const QString &windowId, int x, int y)
 void App::screenshot(const QString &windowId, const QString &artifactName)
 {
     run(QStringLiteral("import"), {QStringLiteral("-window"), windowId, artifactPath(artifactName)});
+}
+
+Outer outerOf(const QString &id)
+{
+    auto field = [](const QString &text, const char *pattern) {
+        const auto m = QRegularExpression(QString::fromLatin1(pattern)).match(text);
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    const QString extents = run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")});
+    const auto m = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(extents);
+    const int l = m.captured(1).toInt(), r = m.captured(2).toInt(), t = m.captured(3).toInt(), b = m.captured(4).toInt();
+    return Outer{field(info, "Absolute upper-left X:\\s+(-?\\d+)") - l, field(info, "Absolute upper-left Y:\\s+(-?\\d+)") - t,
+                 field(info, "Width:\\s+(\\d+)") + l + r, field(info, "Height:\\s+(\\d+)") + t + b};
+}
+
+TrayHost::TrayHost()
+{
+    process_.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                              QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                                              QStringLiteral("--height"), QStringLiteral("24")});
+    process_.waitForStarted(5000);
+    ready_ = waitUntil([] {
+        return !run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                                                QStringLiteral("^trayer$")})
+                    .isEmpty();
+    });
+}
+
+TrayHost::~TrayHost()
+{
+    process_.terminate();
+    if (!process_.waitForFinished(3000)) {
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
 }
 
 } // namespace kestrune::e2e

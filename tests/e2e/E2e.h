@@ -34,9 +34,25 @@ public:
     void writeFile(const QString &name, const QByteArray &bytes) const;
     QByteArray readFile(const QString &name) const;
 
-    void start();
+    void start(const QStringList &args = {});
     // Environment for the next start().
     void setEnv(const QString &name, const QString &value) { env_.insert(name, value); }
+    void unsetEnv(const QString &name) { env_.remove(name); }
+    // Runs this program instead of the portable copy (an installed one, say).
+    void setProgram(const QString &path) { program_ = path; }
+    QString program() const;
+    // Runs it as another user (setpriv, which keeps the process id).
+    void setUser(unsigned uid, unsigned gid) { uid_ = int(uid); gid_ = int(gid); }
+    // Another start of the same program with the same environment, to its end.
+    struct Run {
+        int exitCode = -1;
+        QString output;
+    };
+    Run runAgain(const QStringList &args = {}, int timeoutMs = 30000) const;
+    // Sends a signal to the running program.
+    void signal(int sig) const;
+    // The exit code of the program that ended, -1 for a crash or none.
+    int exitCode() const;
     // Clicks at a place in the window's client area, in pixels.
     static void click(const QString &windowId, int x, int y);
     // Waits for a visible window whose title matches the regular expression; returns its X id or empty.
@@ -58,6 +74,28 @@ private:
     std::unique_ptr<QProcess> process_;
     mutable QByteArray output_;
     QProcessEnvironment env_ = QProcessEnvironment::systemEnvironment();
+    QString program_;
+    int uid_ = -1, gid_ = -1;
+    void launch(QProcess &p, const QStringList &args) const;
+};
+
+// The outer frame of a window, as the window manager draws it.
+struct Outer {
+    int left = 0, top = 0, width = 0, height = 0;
+    bool operator==(const Outer &) const = default;
+};
+Outer outerOf(const QString &windowId);
+
+// A tray host at the screen's top right, for as long as it lives.
+class TrayHost {
+public:
+    TrayHost();
+    ~TrayHost();
+    bool ready() const { return ready_; }
+
+private:
+    QProcess process_;
+    bool ready_ = false;
 };
 
 } // namespace kestrune::e2e

@@ -284,6 +284,16 @@ void Form1::buildTreeAtStartUp(FailureReport &formLoad)
 {
     formLoad.step([&] { TreeMaking(); });
     formLoad.step([&] { tree_->select(1); });
+    treeIsReady();
+}
+
+void Form1::treeIsReady()
+{
+    treeReady_ = true;
+    auto waiting = std::move(afterTree_);
+    afterTree_.clear();
+    for (auto &f : waiting)
+        f();
 }
 
 bool Form1::event(QEvent *e)
@@ -300,7 +310,11 @@ bool Form1::event(QEvent *e)
     return handled;
 }
 
-void Form1::TreeMaking() { kestrune::TreeMaking(*tree_, joinPath(state_.ExeDir, state_.RootsList), state_.ExeDir, reporter_); }
+void Form1::TreeMaking()
+{
+    kestrune::TreeMaking(*tree_, joinPath(state_.settingsDir(), state_.RootsList),
+                         defaultRoot_.isEmpty() ? state_.ExeDir : defaultRoot_, reporter_);
+}
 
 void Form1::FileListMaking(int node)
 {

@@ -12,7 +12,9 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -62,6 +64,25 @@ public:
     // Builds the folder tree just after the window first shows instead of in
     // the start-up sequence (the program does; tests keep it in the sequence).
     void setDeferTree(bool defer) { deferTree_ = defer; }
+    // Where status.ini and RootList.txt live, and the root a missing root list
+    // starts with (by default the executable's folder for both). Before FormLoad.
+    void setSettingsLocation(const QString &folder, const QString &defaultRoot);
+
+    // The shutdown sequence and the end of the program, once; what closing the
+    // window, the end of the session and an end signal all run.
+    void endProgram();
+    bool ended() const { return shutDown_; }
+    // The session manager asks for everything to be saved (at the end of the
+    // session, before it tells the program to end): the geometry recorded and
+    // every setting written, as the shutdown does, while playback goes on.
+    void recordAndWriteSettings();
+    // A request from outside (a second start): the window shown and in front,
+    // back from the tray if it was there.
+    void bringToFront();
+    // Plays a folder as a left press on its node and play would; a folder
+    // outside the tree is listed and played with no node selected. A path that
+    // is no folder is reported and changes nothing. Waits for the tree.
+    void openFolder(const QString &path);
 
     AppState &state() { return state_; }
     const WindowGeometry &storedGeometry() const { return form1Geometry_; }
@@ -136,6 +157,11 @@ private:
     void buildTreeAtStartUp(FailureReport &formLoad);
     bool deferTree_ = false;
     bool treeBuilt_ = false;
+    bool treeReady_ = false;
+    std::vector<std::function<void()>> afterTree_; // run once the tree is built
+    void treeIsReady();
+    void playFolderAlone(const QString &path);
+    QString defaultRoot_;
     void setUpPlayback();
     void setUpMenu();
     void syncSpinner();

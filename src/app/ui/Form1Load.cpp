@@ -10,6 +10,7 @@
 #include "folders/ui/Form2.h"
 #include "platform/Path.h"
 
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,7 +60,11 @@ void Form1::FormLoad()
     // 1. File names.
     state_.WriteFileName = QStringLiteral("status.ini");
     state_.RootsList = QStringLiteral("RootList.txt");
-    settings_.setPath(joinPath(state_.ExeDir, state_.WriteFileName));
+    settings_.setPath(joinPath(state_.settingsDir(), state_.WriteFileName));
+    // An installed program's own folder, made on its first start; should that
+    // fail, nothing is written, as with any folder that cannot be written.
+    if (state_.settingsDir() != state_.ExeDir)
+        QDir().mkpath(state_.settingsDir());
 
     // 2. Settings.
     formLoad.step([&] { readSettings(settings_, formLoad, state_, form1Geometry_); });

@@ -34,6 +34,24 @@ void Form1::shutdown()
     StopFile();
     // 2. The tray icon goes.
     taskTray_->TrayIconDelete();
+    // 3. to 5.
+    recordAndWriteSettings();
+    // 6. The other windows close, in this order; nothing they change is stored any more.
+    guarded(reporter_, QStringLiteral("Form1Unload("), [&] {
+        if (environment_)
+            environment_->close();
+        if (form2_)
+            form2_->close();
+        if (form3_)
+            form3_->close();
+        if (form4_)
+            form4_->close();
+    });
+    mixer_.close();
+}
+
+void Form1::recordAndWriteSettings()
+{
     // 3. The main window's geometry.
     guarded(reporter_, QStringLiteral("Form1Unload("), [&] {
         const OuterTwips g = outerGeometry(this);
@@ -54,23 +72,16 @@ void Form1::shutdown()
         writeSettings(settings_, state_, form1Geometry_, Slider1->value(), stripWidthTexts());
         settings_.commit();
     });
-    // 6. The other windows close, in this order; nothing they change is stored any more.
-    guarded(reporter_, QStringLiteral("Form1Unload("), [&] {
-        if (environment_)
-            environment_->close();
-        if (form2_)
-            form2_->close();
-        if (form3_)
-            form3_->close();
-        if (form4_)
-            form4_->close();
-    });
-    mixer_.close();
 }
 
 void Form1::closeEvent(QCloseEvent *event)
 {
     event->accept();
+    endProgram();
+}
+
+void Form1::endProgram()
+{
     if (shutDown_)
         return;
     shutDown_ = true;

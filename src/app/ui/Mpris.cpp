@@ -183,15 +183,7 @@ bool Mpris::blocked() const
     return modal && modal->showing();
 }
 
-void Mpris::Raise()
-{
-    triggerMenu(form_, "mnu_window");
-    if (form_.isMinimized())
-        form_.setWindowState(form_.windowState() & ~Qt::WindowMinimized);
-    form_.show();
-    form_.raise();
-    form_.activateWindow();
-}
+void Mpris::Raise() { form_.bringToFront(); }
 
 void Mpris::Quit()
 {

@@ -58,7 +58,7 @@ Form3::Form3(AppState &state, Reporter &reporter, FolderPicker &picker, std::fun
     for (QWidget *w : std::initializer_list<QWidget *>{this, List1, cmd1, cmd2, cmd3, Label1})
         setProgramFont(w);
     FormResize();
-    path_ = joinPath(state_.ExeDir, kRootListName);
+    path_ = joinPath(state_.settingsDir(), kRootListName);
     guarded(reporter_, QStringLiteral("Form3Load("), [&] {
         try {
             for (const QString &line : readRootList(path_))
