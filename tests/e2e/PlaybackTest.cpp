@@ -307,8 +307,12 @@ TEST(Joins, AnAlbumOfMp3sPlaysWithoutABreakAndTheWindowFollowsTheFileHeard)
         GTEST_SKIP() << "runs inside tools/testenv.sh";
     Player p({s("album")}, "All", "One");
     const std::vector<int> tones{440, 550, 660, 770};
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(test::makeTone(p.file(s("album/%1.mp3").arg(i + 1)), tones[size_t(i)], 1.5));
+        ID3Tag tag;
+        tag.Title = s("第%1楽章").arg(i + 1);
+        ASSERT_TRUE(ID3Write(p.file(s("album/%1.mp3").arg(i + 1)), tag));
+    }
     p.start();
     e2e::SinkKeeper keeper;
     TrackSignals signals;
@@ -341,7 +345,7 @@ TEST(Joins, AnAlbumOfMp3sPlaysWithoutABreakAndTheWindowFollowsTheFileHeard)
             EXPECT_NEAR(double(tracks[i].first), double(heard), 150.0) << "file " << i + 1;
         }
     }
-    // Every file played carries the mark, the last one still highlighted.
+    // Every file played carries the mark; the strip shows the last file's title.
     p.click(kFileListX, kFileListY);
     QThread::msleep(800);
     e2e::App::screenshot(s("root"), s("joins-album-file-list.png"));
