@@ -121,13 +121,14 @@ TEST(GstMediaDeviceJoins, TonesJoinSampleForSample)
         SCOPED_TRACE(ext);
         QStringList files;
         for (int hz : {440, 660}) {
+            const QString seconds = hz == 440 ? QStringLiteral("1.5") : QStringLiteral("1");
             const QString wav = dir.filePath(QStringLiteral("%1.wav").arg(hz));
             const QString file = dir.filePath(QStringLiteral("%1.%2").arg(hz).arg(QLatin1String(ext)));
             ASSERT_EQ(QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"),
                                                                 QStringLiteral("44100"), QStringLiteral("-b"),
                                                                 QStringLiteral("16"), QStringLiteral("-c"),
                                                                 QStringLiteral("1"), wav, QStringLiteral("synth"),
-                                                                QStringLiteral("1.5"), QStringLiteral("sine"),
+                                                                seconds, QStringLiteral("sine"),
                                                                 QString::number(hz), QStringLiteral("vol"),
                                                                 QStringLiteral("0.5")}),
                       0);
@@ -157,6 +158,7 @@ TEST(GstMediaDeviceJoins, TonesJoinSampleForSample)
         dev.setCommand(QStringLiteral("Close"));
         dev.setFileName(files[1]);
         dev.setCommand(QStringLiteral("Open"));
+        EXPECT_NEAR(dev.Length(), 1000, 5) << "the length of the file taken over";
         dev.setCommand(QStringLiteral("Play"));
         while (dev.Mode() != MediaDevice::ModeStopped && clock.elapsed() < 8000)
             QTest::qWait(10);
@@ -165,7 +167,7 @@ TEST(GstMediaDeviceJoins, TonesJoinSampleForSample)
         const std::vector<qint16> out = samplesOf(raw);
         // Vorbis as sox writes it ends a sample late; the others are exact.
         const double slack = QLatin1String(ext) == QLatin1String("ogg") ? 4 : 0;
-        EXPECT_NEAR(double(out.size()), 2 * 66150.0, slack) << "both files whole, nothing more";
+        EXPECT_NEAR(double(out.size()), 66150.0 + 44100.0, slack) << "both files whole, nothing more";
         // The longest run of near-silence after the first sound.
         size_t first = 0;
         while (first < out.size() && std::abs(out[first]) < 300)
