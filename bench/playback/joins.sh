@@ -36,6 +36,15 @@ for fmt in mp3 flac wav; do
     done
 done
 
+# Two folders for the joins that cannot be known ahead: A's text file passed
+# over, then the move to B.
+mkdir -p "$work/A" "$work/B"
+sox -n -r 44100 -b 16 -c 2 "$work/tone.wav" synth 1.5 sine 440 vol 0.5
+lame --quiet -b 192 "$work/tone.wav" "$work/A/1.mp3"
+echo "not a sound" > "$work/A/2.txt"
+lame --quiet -b 192 "$work/tone.wav" "$work/A/3.mp3"
+lame --quiet -b 192 "$work/tone.wav" "$work/B/1.mp3"
+
 # Samples of the recording from `start` on: the press-to-sound time and the
 # silences (every sample under 300) of 1 ms or more between the first and last sound.
 analyze() {
@@ -57,9 +66,12 @@ flowing() { for _ in $(seq 1 100); do [ "$(samples "$1")" -gt $((RATE / 2)) ] &&
 
 mkdir -p "$work/app"
 cp "$BIN" "$work/app/kestrune"
-kestrune_run() { # format → "press_ms longest_gap_ms gaps span_ms"
-    printf '%s\r\n' "$work/$1" > "$work/app/RootList.txt"
-    printf '[ボリューム]\r\nvolome=100\r\n[ウィンドウ情報]\r\nForm1Width=9000\r\nForm1Height=7500\r\nForm1Top=600\r\nForm1Left=900\r\n[再生方法]\r\nRepeatFile=All\r\nRepeatFileLoop=0\r\nRepeatFolder=One\r\nRepeatFolderLoop=0\r\n' \
+kestrune_run() { # folder mode, folders... → "cold_press_ms press_ms longest_gap_ms gaps span_ms"
+    local mode=$1
+    shift
+    : > "$work/app/RootList.txt"
+    for f in "$@"; do printf '%s\r\n' "$work/$f" >> "$work/app/RootList.txt"; done
+    printf '[ボリューム]\r\nvolome=100\r\n[ウィンドウ情報]\r\nForm1Width=9000\r\nForm1Height=7500\r\nForm1Top=600\r\nForm1Left=900\r\n[再生方法]\r\nRepeatFile=All\r\nRepeatFileLoop=0\r\nRepeatFolder=%s\r\nRepeatFolderLoop=0\r\n' "$mode" \
         | iconv -f UTF-8 -t CP932 > "$work/app/status.ini"
     "$work/app/kestrune" >/dev/null 2>&1 &
     local kpid=$! id=""
@@ -81,7 +93,8 @@ kestrune_run() { # format → "press_ms longest_gap_ms gaps span_ms"
     sleep 0.5
     warm=$(samples "$work/k.raw")
     xdotool mousemove --sync --window "$id" 22 14 click 1
-    sleep 7.5
+    sleep ${PLAY_SECONDS:-7.5}
+    xdotool mousemove --sync --window "$id" 86 14 click 1
     kill $rpid; wait $rpid 2>/dev/null || true
     wmctrl -i -c "$id"; wait $kpid 2>/dev/null || true
     echo "$(analyze "$work/k.raw" "$cold" | cut -d' ' -f1) $(analyze "$work/k.raw" "$warm")"
@@ -120,7 +133,7 @@ command -v audacious >/dev/null && command -v audtool >/dev/null && have_audacio
 [ $have_audacious = 1 ] || echo "Audacious is not installed: kestrune alone"
 echo "four 1.5 s tones in one folder, 'All' file mode; silence = every sample under 300 for 1 ms or more, between the first and the last sound"
 for fmt in mp3 flac wav; do
-    read -r kc kw kg kn ks <<<"$(kestrune_run $fmt)"
+    read -r kc kw kg kn ks <<<"$(kestrune_run One $fmt)"
     if [ "$ks" = 0 ]; then
         line=$(printf '%-4s kestrune: no sound (this build does not play .%s files)' "$fmt" "$fmt")
     else
@@ -135,3 +148,7 @@ for fmt in mp3 flac wav; do
     fi
     echo "$line"
 done
+
+# The joins known only when a file ends: each should leave under 50 ms.
+read -r _ _ fg fn fs <<<"$(PLAY_SECONDS=5 kestrune_run All A B)"
+printf 'MP3 across a passed-over text file and a folder change ("All" folder mode): longest silence %.1f ms (%d joins of 1 ms or more), goal under 50 ms\n' "$fg" "$fn"
