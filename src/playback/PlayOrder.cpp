@@ -1,14 +1,13 @@
 #include "playback/PlayOrder.h"
 
-#include "platform/Path.h"
-#include "playback/PlaybackText.h"
-
 #include "platform/Failure.h"
+#include "platform/Path.h"
 #include "common/FailureReport.h"
 #include "common/NumberText.h"
 #include "folders/FolderTreeModel.h"
 #include "folders/PlayList.h"
 #include "platform/RandomSource.h"
+#include "playback/PlaybackText.h"
 #include "playback/PlaybackView.h"
 #include "playback/Player.h"
 #include "playback/RandomPick.h"
