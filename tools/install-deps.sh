@@ -20,6 +20,8 @@ PKGS=(
   libsm-dev libice-dev
   # tests: googletest, fuzzing, benchmark comparison
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # benchmark comparison: a peer player measured in the same run
+  audacious audacious-plugins
   clang libclang-rt-14-dev
   libtag1-dev
   # test environment: display, window manager, sound server, tray host, session bus

@@ -97,11 +97,11 @@ FileMode withShuffle(FileMode mode, bool on)
     return mode;
 }
 
-Track trackMetadata(int serial, const QString &path, qint32 lengthSeconds, const ID3Tag &tag)
+Track trackMetadata(int serial, const QString &path, qint64 lengthMs, const ID3Tag &tag)
 {
     Track t;
     t.trackId = QStringLiteral("/org/kestrune/track/") + QString::number(serial);
-    t.lengthUs = qint64(std::max<qint32>(lengthSeconds, 0)) * kUsPerSecond;
+    t.lengthUs = std::max<qint64>(lengthMs, 0) * 1000;
     t.url = QString::fromLatin1(fileUrl(path)); // the file's exact bytes, percent-encoded
     t.title = tag.Title.isEmpty() ? displayName(path.mid(path.lastIndexOf(u'/') + 1)) : tag.Title;
     t.artist = tag.Artist;

@@ -51,10 +51,10 @@ struct Track {
     QString genre;
     bool operator==(const Track &) const = default;
 };
-// The track opened as the `serial`-th since start, from its path, its length
-// in seconds and its tag as the now-playing strip shows it; the file name
-// stands in for a missing title.
-Track trackMetadata(int serial, const QString &path, qint32 lengthSeconds, const ID3Tag &tag);
+// The track opened as the `serial`-th since start, from its path, its exact
+// length in milliseconds and its tag as the now-playing strip shows it; the
+// file name stands in for a missing title.
+Track trackMetadata(int serial, const QString &path, qint64 lengthMs, const ID3Tag &tag);
 
 // The device's position (milliseconds for a file, TMSF for a CD track) in
 // microseconds; 0 when nothing plays.

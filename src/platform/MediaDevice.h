@@ -46,7 +46,22 @@
 // TimeFormat becomes 0 at "Open" of a file and 10 at "Open" of a CD.
 //
 // Silent mutes the sound of what plays now and of every medium opened later.
-// All calls and StatusUpdate happen on the thread that owns the device.
+// All calls and StatusUpdate happen on the thread that owns the device. The end
+// of a medium raises StatusUpdate at once, besides the periodic ones.
+//
+// Joins without a break, where the engine can (elsewhere NextFileName is kept
+// and every end is an ordinary end):
+//   NextFileName  the file to follow the playing one without a break; empty
+//                 for none. "Open", "Close", "Stop", "Pause" and a "Play" with
+//                 a new From clear it; writing it again replaces it.
+//   When the medium ends and that file has begun in the same moment, the end
+//   is reported as any end (Mode 525, Position at the end, StatusUpdate) and
+//   NextStarted reads true. The next file sounds on through "Stop" and
+//   "Close", and an "Open" of that same FileName takes it over as the open
+//   medium, with no break: Length known, Mode 525 until "Play" carries on.
+//   Left without such an "Open" until control returns to the event loop, it
+//   is silenced. A file that cannot be played is not started: its turn comes
+//   as an ordinary end.
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
@@ -93,6 +108,8 @@ public:
     qint32 To() const { return to_; }
     void setSilent(bool silent);
     bool Silent() const { return silent_; }
+    void setNextFileName(const QString &name);
+    QString NextFileName() const { return nextFileName_; }
 
     // Read.
     int Mode() const;
@@ -100,6 +117,8 @@ public:
     qint32 Position() const;
     qint32 TrackLength() const;
     bool CanPlay() const { return open_ && canPlay_; }
+    // The medium has ended and NextFileName has begun in its place.
+    bool NextStarted() const { return open_ && engineNextStarted(); }
     int Error() const { return error_; }
     QString ErrorMessage() const { return errorMessage_; }
 
@@ -127,6 +146,9 @@ protected:
     virtual qint64 enginePositionMs() const = 0;  // into the current track
     virtual qint64 engineLengthMs() const = 0;    // the whole medium
     virtual qint64 engineTrackLengthMs(int track) const = 0;  // 0 when unknown
+    // The file to join next, empty for none; an engine that cannot join ignores it.
+    virtual void engineNext(const QString &name) = 0;
+    virtual bool engineNextStarted() const = 0;
 
     bool isOpen() const { return open_; }
     // The medium cannot play (any more): CanPlay false, the error kept.
@@ -140,6 +162,7 @@ private:
 
     QString deviceType_;
     QString fileName_;
+    QString nextFileName_;
     int updateInterval_ = 1000;
     int timeFormat_ = FormatMilliseconds;
     int track_ = 1;

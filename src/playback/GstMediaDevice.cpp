@@ -7,6 +7,9 @@
 #include <gst/gst.h>
 
 #include <sys/stat.h>
+
+#include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace kestrune {
@@ -84,8 +87,61 @@ std::vector<qint64> tracksOf(const GstToc *toc)
 
 } // namespace
 
+// What GStreamer's threads share with the device. It outlives the device while
+// a pipeline still refers to it.
+struct GstMediaDevice::Shared {
+    std::mutex mutex;
+    GstMediaDevice *device = nullptr;  // null once the device is gone
+    std::atomic<bool> wakePosted{false};
+    // The join: the file to hand playbin at about-to-finish, and the one handed.
+    QByteArray nextUri;
+    QString nextPath;
+    QByteArray handedUri;
+    QString handedPath;
+};
+
 // GStreamer's C callbacks, with access to the device.
 struct GstMediaDeviceBus {
+    // Any thread: messages that need the device soon wake its thread; the
+    // message itself stays on the bus for it.
+    static GstBusSyncReply busSync(GstBus *, GstMessage *m, gpointer data)
+    {
+        switch (GST_MESSAGE_TYPE(m)) {
+        case GST_MESSAGE_EOS:
+        case GST_MESSAGE_ERROR:
+        case GST_MESSAGE_STREAM_START:
+        case GST_MESSAGE_CLOCK_LOST:
+        case GST_MESSAGE_LATENCY: {
+            auto *shared = static_cast<std::shared_ptr<GstMediaDevice::Shared> *>(data)->get();
+            if (shared->wakePosted.exchange(true))
+                break;
+            std::lock_guard lock(shared->mutex);
+            if (GstMediaDevice *d = shared->device)
+                QMetaObject::invokeMethod(d, [d] { d->wake(); }, Qt::QueuedConnection);
+            break;
+        }
+        default:
+            break;
+        }
+        return GST_BUS_PASS;
+    }
+    static void freeShared(gpointer data) { delete static_cast<std::shared_ptr<GstMediaDevice::Shared> *>(data); }
+
+    // A streaming thread, when playbin has read the whole medium: hands it the
+    // file prepared on the device's thread, if any.
+    static void aboutToFinish(GstElement *playbin, gpointer data)
+    {
+        auto *shared = static_cast<GstMediaDevice::Shared *>(data);
+        std::lock_guard lock(shared->mutex);
+        if (shared->nextUri.isEmpty())
+            return;
+        g_object_set(playbin, "uri", shared->nextUri.constData(), nullptr);
+        shared->handedUri = shared->nextUri;
+        shared->handedPath = shared->nextPath;
+        shared->nextUri.clear();
+        shared->nextPath.clear();
+    }
+
     // Runs during a state change on the thread that asked for it; only reads
     // the drive name, which is fixed before the change starts.
     static void sourceSetup(GstElement *, GstElement *source, gpointer data)
@@ -96,17 +152,27 @@ struct GstMediaDeviceBus {
     }
 };
 
-GstMediaDevice::GstMediaDevice(QObject *parent) : MediaDevice(parent)
+GstMediaDevice::GstMediaDevice(QObject *parent) : MediaDevice(parent), shared_(std::make_shared<Shared>())
 {
+    shared_->device = this;
     statusTimer_.setInterval(UpdateInterval());
     connect(&statusTimer_, &QTimer::timeout, this, &GstMediaDevice::tick);
+    handoverTimer_.setSingleShot(true);
+    handoverTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&handoverTimer_, &QTimer::timeout, this, &GstMediaDevice::handover);
+    clock_.start();
 }
 
 GstMediaDevice::~GstMediaDevice()
 {
     statusTimer_.stop();
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->device = nullptr;
+    }
     if (playbin_) {
         g_signal_handlers_disconnect_by_data(playbin_, this);
+        g_signal_handlers_disconnect_by_data(playbin_, shared_.get());
         gst_element_set_state(playbin_, GST_STATE_NULL);
         gst_object_unref(playbin_);
     }
@@ -114,6 +180,13 @@ GstMediaDevice::~GstMediaDevice()
 
 void GstMediaDevice::engineOpen(bool cd)
 {
+    if (held_) {
+        if (!cd && FileName() == soundingPath_) {
+            adopt();
+            return;
+        }
+        dropNext();
+    }
     cd_ = cd;
     cdDevice_.clear();
     cdTracksMs_.clear();
@@ -162,6 +235,8 @@ void GstMediaDevice::engineOpen(bool cd)
         uri = u;
         g_free(u);
     }
+    currentUri_ = uri;
+    refusedPath_.clear();
     if (!makePipeline() || !loadUri(uri))
         return;
     queryDuration();
@@ -180,6 +255,11 @@ bool GstMediaDevice::makePipeline()
         gst_object_ref_sink(playbin_);
         g_object_set(playbin_, "flags", kFlagAudio | kFlagSoftVolume, nullptr);
         g_signal_connect(playbin_, "source-setup", G_CALLBACK(&GstMediaDeviceBus::sourceSetup), this);
+        g_signal_connect(playbin_, "about-to-finish", G_CALLBACK(&GstMediaDeviceBus::aboutToFinish), shared_.get());
+        GstBus *bus = gst_element_get_bus(playbin_);
+        gst_bus_set_sync_handler(bus, &GstMediaDeviceBus::busSync, new std::shared_ptr<Shared>(shared_),
+                                 &GstMediaDeviceBus::freeShared);
+        gst_object_unref(bus);
         sinkMade_ = false;
     }
     if (!sinkMade_ || sinkInUse_ != audioSink_) {
@@ -205,7 +285,12 @@ bool GstMediaDevice::makePipeline()
 
 bool GstMediaDevice::loadUri(const QByteArray &uri)
 {
-    gst_element_set_state(playbin_, GST_STATE_NULL);
+    // READY keeps the elements and the sound server's connection for the next medium.
+    gst_element_set_state(playbin_, GST_STATE_READY);
+    clearNext();
+    groupKnown_ = false;
+    rtOffsetKnown_ = false;
+    down_ = true;
     GstBus *bus = gst_element_get_bus(playbin_);
     while (GstMessage *old = gst_bus_pop(bus))
         gst_message_unref(old);
@@ -248,6 +333,8 @@ bool GstMediaDevice::loadUri(const QByteArray &uri)
         }
     }
     gst_object_unref(bus);
+    if (ready)
+        down_ = false;
     if (timedOut) {
         retirePipeline();
         engineFailure(ErrorOpenTimeout,
@@ -266,8 +353,10 @@ void GstMediaDevice::retirePipeline()
     GstElement *old = playbin_;
     playbin_ = nullptr;
     sinkMade_ = false;
+    down_ = true;
     g_signal_handlers_disconnect_by_data(old, this);
-    std::thread([old] {
+    g_signal_handlers_disconnect_by_data(old, shared_.get());
+    std::thread([old, keep = shared_] {
         gst_element_set_state(old, GST_STATE_NULL);
         gst_object_unref(old);
     }).detach();
@@ -281,6 +370,8 @@ void GstMediaDevice::engineFailure(int error, const QString &message)
         queryPosition();
     mode_ = ModeStopped;
     seekTargetMs_ = -1;
+    clearNext();
+    down_ = true;
     if (playbin_)
         gst_element_set_state(playbin_, GST_STATE_NULL);
 }
@@ -305,15 +396,38 @@ void GstMediaDevice::handleMessage(GstMessage *m)
         GError *err = nullptr;
         gchar *debug = nullptr;
         gst_message_parse_error(m, &err, &debug);
-        // The first error is the cause; those after it are its echoes.
-        if (!failed_)
+        if (!failed_ && !adopted_ && (nextBegun_ || nextSounding_ || held_)) {
+            // The next file broke after it began: the medium has ended, the
+            // next is silenced and gets its own turn (and its own error).
+            const bool pending = nextBegun_;
+            dropNext();
+            if (pending)
+                noteEnd();
+        } else if (!failed_ && pipelineHasNext()) {
+            // The next file failed to start while the medium still plays:
+            // take it back, and carry on where the medium stands.
+            {
+                std::lock_guard lock(shared_->mutex);
+                refusedPath_ = shared_->handedPath;
+            }
+            const int mode = mode_;
+            const qint64 at = enginePositionMs();
+            if (reload(at, stopMs_) && mode == ModePlaying)
+                gst_element_set_state(playbin_, GST_STATE_PLAYING);
+        } else if (!failed_) {
+            // The first error is the cause; those after it are its echoes.
             engineFailure(errorNumber(err), errorText(err));
+        }
         g_clear_error(&err);
         g_free(debug);
         break;
     }
     case GST_MESSAGE_EOS:
-        if (!failed_ && (mode_ == ModePlaying || mode_ == ModePaused)) {
+        if (nextBegun_ || nextSounding_ || held_) {
+            nextEnded_ = true;  // the next ran out too before it was taken over
+            break;
+        }
+        if (!failed_ && (mode_ == ModePlaying || mode_ == ModePaused || adopted_)) {
             // At the end the position is the end: To when it came first.
             const qint64 end = cd_ ? engineTrackLengthMs(currentTrack_) : lengthMs_;
             if (stopMs_ >= 0 && (end <= 0 || stopMs_ < end))
@@ -325,15 +439,33 @@ void GstMediaDevice::handleMessage(GstMessage *m)
             ended_ = true;
             mode_ = ModeStopped;
             seekTargetMs_ = -1;
+            noteEnd();
         }
         break;
+    case GST_MESSAGE_STREAM_START: {
+        guint group = 0;
+        const bool hasGroup = gst_message_parse_group_id(m, &group);
+        if (!groupKnown_) {
+            groupId_ = group;
+            groupKnown_ = true;
+        } else if ((!hasGroup || group != groupId_) && !nextBegun_ && !nextSounding_ && pipelineHasNext()) {
+            nextGroupId_ = group;
+            nextBegan();
+        }
+        break;
+    }
     case GST_MESSAGE_ASYNC_DONE:
         if (GST_MESSAGE_SRC(m) == GST_OBJECT(playbin_))
             seekTargetMs_ = -1;
         break;
     case GST_MESSAGE_DURATION_CHANGED:
-        if (!cd_)
+        if (nextBegun_ || nextSounding_ || held_) {
+            gint64 d = 0;
+            if (gst_element_query_duration(playbin_, GST_FORMAT_TIME, &d) && d > 0)
+                nextLengthMs_ = toMs(d);
+        } else if (!cd_) {
             queryDuration();
+        }
         break;
     case GST_MESSAGE_CLOCK_LOST:
         if (mode_ == ModePlaying && playbin_) {
@@ -356,6 +488,24 @@ void GstMediaDevice::handleMessage(GstMessage *m)
         break;
     default:
         break;
+    }
+}
+
+// The end was seen, perhaps inside a call of the player's: it hears of it on
+// the next turn of the event loop rather than at the next periodic update.
+void GstMediaDevice::noteEnd()
+{
+    endToReport_ = true;
+    QMetaObject::invokeMethod(this, [this] { wake(); }, Qt::QueuedConnection);
+}
+
+void GstMediaDevice::wake()
+{
+    shared_->wakePosted = false;
+    drainBus();
+    if (endToReport_ && isOpen()) {
+        endToReport_ = false;
+        Q_EMIT StatusUpdate();
     }
 }
 
@@ -421,6 +571,15 @@ void GstMediaDevice::enginePlay(std::optional<Spot> from, std::optional<Spot> to
     drainBus();
     if (failed_ || !playbin_)
         return;
+    if (adopted_) {
+        // Taken over from the join: it sounds already.
+        adopted_ = false;
+        if (!from && !to) {
+            if (!ended_)
+                mode_ = ModePlaying;
+            return;
+        }
+    }
     if (cd_ && from && from->track != currentTrack_) {
         const int t = from->track;
         if (t < 1 || t > int(cdTracksMs_.size())) {
@@ -428,16 +587,25 @@ void GstMediaDevice::enginePlay(std::optional<Spot> from, std::optional<Spot> to
             return;
         }
         mode_ = ModeStopped;
-        if (!loadUri(QByteArrayLiteral("cdda://") + QByteArray::number(t)))
+        currentUri_ = QByteArrayLiteral("cdda://") + QByteArray::number(t);
+        if (!loadUri(currentUri_))
             return;
         currentTrack_ = t;
     }
     if (ended_ && !from)
         return;
-    if (from || to) {
+    if (from || to || down_) {
         const qint64 start = from ? from->ms : enginePositionMs();
         const qint64 stop = to && to->track == currentTrack_ ? qMax(to->ms, start) : -1;
-        seekTo(start, stop);
+        // A flushing seek would start the file playbin was handed: load the medium again instead.
+        if (down_ || nextBegun_ || pipelineHasNext()) {
+            if (!reload(start, stop))
+                return;
+        } else {
+            seekTo(start, stop);
+        }
+        if (stop >= 0)
+            clearNext();
     }
     ended_ = false;
     if (gst_element_set_state(playbin_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
@@ -447,6 +615,7 @@ void GstMediaDevice::enginePlay(std::optional<Spot> from, std::optional<Spot> to
         return;
     }
     mode_ = ModePlaying;
+    resumePending();
 }
 
 void GstMediaDevice::enginePause()
@@ -454,6 +623,7 @@ void GstMediaDevice::enginePause()
     drainBus();
     if (mode_ != ModePlaying || failed_ || !playbin_)
         return;
+    pausePending();
     gst_element_set_state(playbin_, GST_STATE_PAUSED);
     mode_ = ModePaused;
 }
@@ -464,6 +634,7 @@ void GstMediaDevice::engineStop()
     if ((mode_ != ModePlaying && mode_ != ModePaused) || failed_ || !playbin_)
         return;
     lastPositionMs_ = enginePositionMs();
+    pausePending();
     gst_element_set_state(playbin_, GST_STATE_PAUSED);
     mode_ = ModeStopped;
 }
@@ -471,12 +642,27 @@ void GstMediaDevice::engineStop()
 void GstMediaDevice::engineClose()
 {
     statusTimer_.stop();
-    if (playbin_) {
-        gst_element_set_state(playbin_, GST_STATE_NULL);
+    endToReport_ = false;
+    adopted_ = false;
+    if (nextSounding_ && playbin_) {
+        // The next file sounds on for an "Open" of it in the same turn; otherwise it goes.
+        held_ = true;
+        nextSounding_ = false;
+        const int serial = ++holdSerial_;
+        QTimer::singleShot(0, this, [this, serial] {
+            if (held_ && holdSerial_ == serial)
+                dropNext();
+        });
+    } else if (playbin_) {
+        clearNext();
+        handoverTimer_.stop();
+        nextBegun_ = false;
+        gst_element_set_state(playbin_, GST_STATE_READY);
         GstBus *bus = gst_element_get_bus(playbin_);
         while (GstMessage *old = gst_bus_pop(bus))
             gst_message_unref(old);
         gst_object_unref(bus);
+        down_ = true;
     }
     mode_ = ModeStopped;
     failed_ = false;
@@ -485,6 +671,7 @@ void GstMediaDevice::engineClose()
     lengthMs_ = 0;
     lastPositionMs_ = 0;
     seekTargetMs_ = -1;
+    pendingLeftMs_ = -1;
 }
 
 void GstMediaDevice::engineSilent(bool silent)
@@ -509,6 +696,8 @@ qint64 GstMediaDevice::enginePositionMs() const
     drainBus();
     if (seekTargetMs_ >= 0)
         return seekTargetMs_;
+    if (nextBegun_)
+        return qMax<qint64>(lengthMs_ - pendingLeftMs(), 0);
     if (!ended_ && !failed_ && mode_ != ModeStopped)
         queryPosition();
     return lastPositionMs_;
@@ -517,8 +706,18 @@ qint64 GstMediaDevice::enginePositionMs() const
 void GstMediaDevice::queryPosition() const
 {
     gint64 pos = 0;
-    if (playbin_ && gst_element_query_position(playbin_, GST_FORMAT_TIME, &pos) && pos >= 0)
+    if (playbin_ && !nextBegun_ && gst_element_query_position(playbin_, GST_FORMAT_TIME, &pos) && pos >= 0) {
         lastPositionMs_ = toMs(pos);
+        // Running time and position move together while it plays: their
+        // difference tells when the medium's last sample will be heard.
+        if (mode_ == ModePlaying && seekTargetMs_ < 0) {
+            const qint64 rt = runningTimeMs();
+            if (rt >= 0) {
+                rtOffsetMs_ = rt - lastPositionMs_;
+                rtOffsetKnown_ = true;
+            }
+        }
+    }
 }
 
 qint64 GstMediaDevice::engineTrackLengthMs(int track) const
@@ -531,7 +730,204 @@ qint64 GstMediaDevice::engineTrackLengthMs(int track) const
 void GstMediaDevice::tick()
 {
     drainBus();
+    endToReport_ = false;
     Q_EMIT StatusUpdate();
+}
+
+// Joins ----------------------------------------------------------------------
+
+void GstMediaDevice::engineNext(const QString &name)
+{
+    if (cd_ || !playbin_ || failed_)
+        return;
+    QByteArray uri;
+    if (!name.isEmpty() && name != refusedPath_ && stopMs_ < 0) {
+        // Only a regular file: a pipe or a device would block the streaming thread.
+        const std::string bytes = pathBytes(name);
+        struct stat st;
+        if (::stat(bytes.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            if (gchar *u = gst_filename_to_uri(bytes.c_str(), nullptr)) {
+                uri = u;
+                g_free(u);
+            }
+        }
+    }
+    std::lock_guard lock(shared_->mutex);
+    if (!shared_->handedUri.isEmpty()) {
+        // playbin has one already: it goes on only while it is still the one wanted.
+        stale_ = uri != shared_->handedUri;
+        return;
+    }
+    shared_->nextUri = uri;
+    shared_->nextPath = uri.isEmpty() ? QString() : name;
+}
+
+bool GstMediaDevice::pipelineHasNext()
+{
+    std::lock_guard lock(shared_->mutex);
+    return !shared_->handedUri.isEmpty();
+}
+
+void GstMediaDevice::clearNext()
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->nextUri.clear();
+    shared_->nextPath.clear();
+    shared_->handedUri.clear();
+    shared_->handedPath.clear();
+    stale_ = false;
+}
+
+qint64 GstMediaDevice::runningTimeMs() const
+{
+    if (!playbin_)
+        return -1;
+    GstClock *clock = gst_element_get_clock(playbin_);
+    if (!clock)
+        return -1;
+    const GstClockTime now = gst_clock_get_time(clock);
+    gst_object_unref(clock);
+    const GstClockTime base = gst_element_get_base_time(playbin_);
+    return now >= base ? toMs(gint64(now - base)) : -1;
+}
+
+qint64 GstMediaDevice::pendingLeftMs() const
+{
+    if (pendingLeftMs_ >= 0)
+        return pendingLeftMs_;
+    return qMax<qint64>(handoverAtMs_ - clock_.elapsed(), 0);
+}
+
+// The next file's stream has reached the sink; the medium's last samples are
+// still to be heard, for as long as is left of it.
+void GstMediaDevice::nextBegan()
+{
+    qint64 left = 0;
+    if (rtOffsetKnown_) {
+        const qint64 rt = runningTimeMs();
+        if (rt >= 0)
+            left = rtOffsetMs_ + lengthMs_ - rt;
+    }
+    left = qBound<qint64>(0, left, qMax<qint64>(lengthMs_, 0));
+    nextBegun_ = true;
+    nextLengthMs_ = 0;
+    nextEnded_ = false;
+    {
+        std::lock_guard lock(shared_->mutex);
+        soundingPath_ = shared_->handedPath;
+        soundingUri_ = shared_->handedUri;
+    }
+    if (mode_ == ModePlaying) {
+        pendingLeftMs_ = -1;
+        handoverAtMs_ = clock_.elapsed() + left;
+        handoverTimer_.start(int(left));
+    } else {
+        pendingLeftMs_ = left;
+    }
+}
+
+void GstMediaDevice::pausePending()
+{
+    if (!nextBegun_ || pendingLeftMs_ >= 0)
+        return;
+    pendingLeftMs_ = pendingLeftMs();
+    handoverTimer_.stop();
+}
+
+void GstMediaDevice::resumePending()
+{
+    if (!nextBegun_ || pendingLeftMs_ < 0)
+        return;
+    handoverAtMs_ = clock_.elapsed() + pendingLeftMs_;
+    handoverTimer_.start(int(pendingLeftMs_));
+    pendingLeftMs_ = -1;
+}
+
+// The medium's last sample has been heard: it has ended, and the next sounds.
+void GstMediaDevice::handover()
+{
+    drainBus();
+    if (!nextBegun_)
+        return;
+    nextBegun_ = false;
+    if (stale_) {
+        // Not wanted any more: silenced before it is heard, an ordinary end.
+        dropNext();
+    } else {
+        nextSounding_ = true;
+        std::lock_guard lock(shared_->mutex);
+        shared_->handedUri.clear();
+        shared_->handedPath.clear();
+    }
+    lastPositionMs_ = lengthMs_;
+    ended_ = true;
+    mode_ = ModeStopped;
+    seekTargetMs_ = -1;
+    endToReport_ = false;
+    Q_EMIT StatusUpdate();
+}
+
+// Silences a next file that nobody took over; the open medium (if any) stays
+// at its end, to be loaded again should it be played from a new place.
+void GstMediaDevice::dropNext()
+{
+    held_ = false;
+    nextSounding_ = false;
+    nextBegun_ = false;
+    nextEnded_ = false;
+    handoverTimer_.stop();
+    pendingLeftMs_ = -1;
+    clearNext();
+    if (playbin_) {
+        gst_element_set_state(playbin_, GST_STATE_READY);
+        GstBus *bus = gst_element_get_bus(playbin_);
+        while (GstMessage *old = gst_bus_pop(bus))
+            gst_message_unref(old);
+        gst_object_unref(bus);
+    }
+    down_ = true;
+}
+
+// "Open" of the file that sounds: it becomes the open medium where it stands.
+void GstMediaDevice::adopt()
+{
+    held_ = false;
+    cd_ = false;
+    cdDevice_.clear();
+    cdTracksMs_.clear();
+    currentTrack_ = 1;
+    currentUri_ = soundingUri_;
+    groupId_ = nextGroupId_;
+    groupKnown_ = true;
+    rtOffsetKnown_ = false;
+    refusedPath_.clear();
+    stale_ = false;
+    mode_ = ModeStopped;
+    failed_ = false;
+    stopMs_ = -1;
+    seekTargetMs_ = -1;
+    lengthMs_ = nextLengthMs_;
+    queryDuration();
+    ended_ = nextEnded_;
+    nextEnded_ = false;
+    lastPositionMs_ = ended_ ? lengthMs_ : 0;
+    adopted_ = true;
+    statusTimer_.start(UpdateInterval());
+    if (ended_)
+        noteEnd();
+}
+
+// Loads the open medium again at a place, paused; false when it failed.
+bool GstMediaDevice::reload(qint64 atMs, qint64 stopMs)
+{
+    handoverTimer_.stop();
+    nextBegun_ = false;
+    pendingLeftMs_ = -1;
+    if (currentUri_.isEmpty() || !loadUri(currentUri_))
+        return false;
+    if (atMs > 0 || stopMs >= 0)
+        seekTo(atMs, stopMs);
+    return true;
 }
 
 } // namespace kestrune

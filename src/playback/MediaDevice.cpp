@@ -14,6 +14,13 @@ MediaDevice::~MediaDevice() = default;
 void MediaDevice::setCommand(const QString &command)
 {
     const QString c = command.trimmed().toLower();
+    // Any command that leaves the medium's plain course drops the queued join.
+    const bool keepsNext = c == QLatin1String("play") && !fromSet_;
+    if (!keepsNext && !nextFileName_.isEmpty()) {
+        nextFileName_.clear();
+        if (open_)
+            engineNext(QString());
+    }
     if (c == QLatin1String("open")) {
         if (open_)
             setCommand(QStringLiteral("Close"));
@@ -88,6 +95,13 @@ void MediaDevice::setTo(qint32 to)
 {
     to_ = to;
     toSet_ = true;
+}
+
+void MediaDevice::setNextFileName(const QString &name)
+{
+    nextFileName_ = name;
+    if (open_)
+        engineNext(name);
 }
 
 void MediaDevice::setSilent(bool silent)

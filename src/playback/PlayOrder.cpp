@@ -1,11 +1,13 @@
 #include "playback/PlayOrder.h"
 
 #include "platform/Failure.h"
+#include "platform/Path.h"
 #include "common/FailureReport.h"
 #include "common/NumberText.h"
 #include "folders/FolderTreeModel.h"
 #include "folders/PlayList.h"
 #include "platform/RandomSource.h"
+#include "playback/PlaybackText.h"
 #include "playback/PlaybackView.h"
 #include "playback/Player.h"
 #include "playback/RandomPick.h"
@@ -36,6 +38,7 @@ PlayOrder::PlayOrder(Player &player, PlayList &playList, FolderTreeModel &tree, 
     : player_(player), playList_(playList), tree_(tree), view_(view), timer_(advanceTimer), state_(state),
       reporter_(reporter), random_(random), fileListMaking_(std::move(fileListMaking))
 {
+    player_.setNextAhead([this] { return nextFileAhead(); });
 }
 
 bool PlayOrder::isMode(const QString &mode, const char *word) const
@@ -67,9 +70,11 @@ int PlayOrder::RandomFolder()
 
 void PlayOrder::Timer1_Timer()
 {
-    // While a box waits for the user, the next file waits too.
-    if (reporter_.showing())
+    // While a box waits for the user, the next file waits too, at the timer's own pace.
+    if (reporter_.showing()) {
+        timer_.setInterval(Player::kAdvancePaceMs);
         return;
+    }
     const QString label = QStringLiteral("Timer1_Timer(");
     guarded(reporter_, label, [&] {
         timer_.stop();
@@ -117,6 +122,57 @@ void PlayOrder::Timer1_Timer()
             playFrom(QString::number(player_.RandomFile()));
         // Any other mode: playback ends here.
     });
+}
+
+QString PlayOrder::nextFileAhead() const
+{
+    // The tick's decision, step by step, without doing it.
+    const PlayListModel &items = playList_.model();
+    const int count = items.count();
+    const QString text = view_.text1();
+    if (count == 0 || !holdsNumber(text))
+        return {};
+    const int n = toInt16(leadingNumber(text));
+    auto played = [&](int k) { return k == n || items.mark(k) != PlayedMark::Black; };
+    bool allPlayed = true;
+    if (!isMode(state_.RepeatFile, "One")) {
+        for (int k = 1; k <= count && allPlayed; ++k)
+            allPlayed = played(k);
+    }
+    int next = 0;
+    bool cleared = false;
+    if (allPlayed && state_.RepeatFileLoop != 1) {
+        // Only the folder loop of "One" folder mode stays in this folder.
+        const bool folderLoop = isMode(state_.RepeatFolder, "One")
+                                && (state_.RepeatFolderLoop == 1 || state_.RepeatFolderLoop == -1);
+        if (!folderLoop || isMode(state_.RepeatFile, "Rnd"))
+            return {};
+        cleared = true;
+        next = 1;
+    } else if (allPlayed) {
+        cleared = true;
+        if (isMode(state_.RepeatFile, "One"))
+            next = n;
+        else if (isMode(state_.RepeatFile, "All"))
+            next = n + 1;
+        else
+            return {};
+    } else if (isMode(state_.RepeatFile, "All")) {
+        next = n + 1;
+    } else {
+        return {};
+    }
+    // PlayFile: a number past the list plays item 1; a played item or a
+    // file of another kind is passed over, which the tick does itself.
+    if (next > count || next <= 0)
+        next = 1;
+    if (!cleared && played(next))
+        return {};
+    const QString path = joinPath(playList_.CurrentFolder(), items.text(next));
+    const DeviceKind kind = deviceFor(path);
+    if (kind == DeviceKind::None || kind == DeviceKind::CdAudio)
+        return {};
+    return path;
 }
 
 void PlayOrder::NextFolder()

@@ -28,6 +28,11 @@ public:
 
     // The advance timer's tick.
     void Timer1_Timer();
+    // The file the tick would open if the playing file ended now, when that is
+    // known ahead: the next number of this folder, the same file again, or
+    // item 1 after the loop; empty for random choices, another folder, a
+    // played item or a file the player does not open.
+    QString nextFileAhead() const;
     void NextFolder();
     int RandomFolder();
     void back();

@@ -47,6 +47,30 @@ double Player::text1Number() const { return leadingNumber(view_.text1()); }
 
 void Player::message(const QString &text) { reporter_.report(text); }
 
+// Passes over files and folders run at once, but only for a short run: a tree
+// of empty folders must not keep a core busy.
+void Player::startAdvance()
+{
+    timer_.setInterval(quickPasses_ < kQuickPasses ? 0 : kAdvancePaceMs);
+    if (quickPasses_ < kQuickPasses)
+        ++quickPasses_;
+    timer_.start();
+}
+
+void Player::queueNext()
+{
+    QString next;
+    if (FilePlaying == 1 && Paused == 0 && nextAhead_ && device_.Mode() == MediaDevice::ModePlaying) {
+        try {
+            next = nextAhead_();
+        } catch (const Failure &) {
+            next.clear(); // not known: the end goes the ordinary way
+        }
+    }
+    if (next != device_.NextFileName())
+        device_.setNextFileName(next);
+}
+
 int Player::RandomFile()
 {
     PlayListModel &items = playList_.model();
@@ -62,7 +86,7 @@ void Player::PlayFile()
     // 1. Nothing to play here: the play order moves on to another folder.
     r.step([&] {
         if (items.count() == 0) {
-            timer_.start();
+            startAdvance();
             done = true;
         }
     });
@@ -75,6 +99,7 @@ void Player::PlayFile()
             device_.setCommand(QStringLiteral("Play"));
             Paused = 0;
             done = true;
+            queueNext();
         }
     });
     if (done)
@@ -97,7 +122,7 @@ void Player::PlayFile()
     r.step([&] { Paused = 0; });
     // Every item is played: as at a played item, nothing opens and the play order moves on.
     if (nothingLeft) {
-        r.step([&] { timer_.start(); });
+        r.step([&] { startAdvance(); });
         return;
     }
     r.step([&] { items.select(int(toInt16(text1Number()))); });
@@ -106,7 +131,7 @@ void Player::PlayFile()
     // 10. A played item is never opened.
     r.step([&] {
         if (items.mark(CurrentFileNo) != PlayedMark::Black) {
-            timer_.start();
+            startAdvance();
             done = true;
         }
     });
@@ -120,7 +145,7 @@ void Player::PlayFile()
         switch (kind) {
         case DeviceKind::None:
             // Not a file this player knows: passed over by the play order.
-            timer_.start();
+            startAdvance();
             done = true;
             return;
         case DeviceKind::CdAudio:
@@ -153,6 +178,7 @@ void Player::PlayFile()
     r.step([&] {
         PlayLength = device_.To() - device_.From();
         LengthSeconds = ((PlayLength / 256) % 256) * 60 + ((PlayLength / 65536) % 256);
+        LengthMs = qint64(LengthSeconds) * 1000;
         view_.setPositionMaximum(LengthSeconds);
     });
     r.step([&] {
@@ -172,6 +198,7 @@ void Player::MMCPlay(const QString &path)
         device_.setCommand(QStringLiteral("Open"));
     });
     r.step([&] {
+        LengthMs = device_.Length();
         PlayLength = device_.Length() / 1000;
         if (PlayLength == 0)
             PlayLength = 1;
@@ -186,11 +213,14 @@ void Player::MMCPlay(const QString &path)
     r.step([&] {
         device_.setCommand(QStringLiteral("Play"));
         FilePlaying = 1;
+        if (device_.CanPlay())
+            quickPasses_ = 0;
     });
     r.step([&] {
         if (CurrentFileNo <= itemCount())
             playList_.model().select(CurrentFileNo);
     });
+    r.step([&] { queueNext(); });
 }
 
 void Player::StopFile()
@@ -219,6 +249,7 @@ void Player::pauseCommand()
         if (Paused == 1) {
             device_.setCommand(QStringLiteral("Play"));
             Paused = 0;
+            queueNext();
         } else if (device_.Mode() == MediaDevice::ModePlaying) {
             device_.setCommand(QStringLiteral("Pause"));
             Paused = 1;
@@ -242,6 +273,7 @@ void Player::seek(int v)
             device_.setCommand(QStringLiteral("Stop"));
             device_.setFrom(v * 1000);
             device_.setCommand(QStringLiteral("Play"));
+            queueNext();
         }
     });
 }
@@ -268,8 +300,10 @@ void Player::StatusUpdate()
     });
     r.step([&] {
         if (device_.Mode() == MediaDevice::ModeStopped && Paused == 0)
-            timer_.start();
+            startAdvance();
     });
+    // What follows may have changed (the modes, the play list, Text1).
+    queueNext();
 }
 
 void Player::tagGet(const QString &path)

@@ -108,9 +108,9 @@ TEST(MprisLogic, MetadataFromTheTagWithTheFileNameForAMissingTitle)
     tag.Artist = s("歌手");
     tag.Album = s("アルバム");
     tag.Genre = s("Anime");
-    const Track t = trackMetadata(3, s("/music/夏 #1 100%.mp3"), 125, tag);
+    const Track t = trackMetadata(3, s("/music/夏 #1 100%.mp3"), 125'437, tag);
     EXPECT_EQ(t.trackId, s("/org/kestrune/track/3"));
-    EXPECT_EQ(t.lengthUs, 125'000'000);
+    EXPECT_EQ(t.lengthUs, 125'437'000) << "exact to the millisecond, not cut to whole seconds";
     EXPECT_EQ(t.url, s("file:///music/%E5%A4%8F%20%231%20100%25.mp3"));
     EXPECT_EQ(t.title, tag.Title);
     EXPECT_EQ(t.artist, tag.Artist);

@@ -5,9 +5,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace kestrune::e2e {
+
+SinkKeeper::SinkKeeper()
+{
+    process_.setStandardInputFile(QStringLiteral("/dev/zero"));
+    process_.start(QStringLiteral("pacat"),
+                   {QStringLiteral("--playback"), QStringLiteral("--raw"),
+                    QStringLiteral("--device=") + qEnvironmentVariable("KESTRUNE_TEST_SINK")});
+    process_.waitForStarted(5000);
+    QThread::msleep(300); // the stream is up and the sink running
+}
+
+SinkKeeper::~SinkKeeper()
+{
+    process_.terminate();
+    process_.waitForFinished(5000);
+}
 
 void Recorder::start()
 {
@@ -16,7 +33,7 @@ void Recorder::start()
     process_.start(QStringLiteral("parec"),
                    {QStringLiteral("--device=") + qEnvironmentVariable("KESTRUNE_TEST_SINK") + QStringLiteral(".monitor"),
                     QStringLiteral("--format=s16le"), QStringLiteral("--rate=8000"), QStringLiteral("--channels=1"),
-                    QStringLiteral("--latency-msec=20"), QStringLiteral("--raw")});
+                    QStringLiteral("--latency-msec=") + QString::number(latencyMs_), QStringLiteral("--raw")});
     process_.waitForStarted(5000);
     for (int i = 0; i < 100 && mark() < samplesFor(100); ++i)
         QThread::msleep(50);
@@ -78,6 +95,26 @@ double rms(const std::vector<short> &s, size_t from, size_t to)
     return std::sqrt(sum / double(to - from));
 }
 
+std::vector<Silence> silences(const std::vector<short> &s, size_t from, size_t to, double minMs, int level)
+{
+    to = std::min(to, s.size());
+    while (from < to && std::abs(int(s[from])) < level)
+        ++from;
+    while (to > from && std::abs(int(s[to - 1])) < level)
+        --to;
+    std::vector<Silence> out;
+    for (size_t i = from; i < to;) {
+        size_t j = i;
+        while (j < to && std::abs(int(s[j])) < level)
+            ++j;
+        const double ms = double(j - i) * 1000.0 / kRate;
+        if (j > i && ms >= minMs)
+            out.push_back({i, ms});
+        i = j == i ? i + 1 : j;
+    }
+    return out;
+}
+
 namespace {
 
 // Goertzel: the share of the window's energy at `hz`.
@@ -96,6 +133,47 @@ double toneShare(const short *x, size_t n, double hz)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<int> toneWindows(const std::vector<short> &samples, const std::vector<int> &candidates, size_t n)
+{
+    std::vector<int> windows;
+    for (size_t at = 0; at + n <= samples.size(); at += n) {
+        int tone = 0;
+        if (rms(samples, at, at + n) > kSound) {
+            double best = 0.5; // most of the energy must be in one tone
+            for (int hz : candidates) {
+                const double share = toneShare(samples.data() + at, n, hz);
+                if (share > best) {
+                    best = share;
+                    tone = hz;
+                }
+            }
+        }
+        windows.push_back(tone);
+    }
+    return windows;
+}
+
+} // namespace
+
+std::vector<std::pair<size_t, int>> toneStarts(const std::vector<short> &samples, const std::vector<int> &candidates,
+                                               int windowMs, int minWindows)
+{
+    const size_t n = size_t(kRate * windowMs / 1000);
+    const std::vector<int> windows = toneWindows(samples, candidates, n);
+    std::vector<std::pair<size_t, int>> starts;
+    for (size_t i = 0; i < windows.size();) {
+        size_t j = i;
+        while (j < windows.size() && windows[j] == windows[i])
+            ++j;
+        if (windows[i] != 0 && int(j - i) >= minWindows && (starts.empty() || starts.back().second != windows[i]))
+            starts.push_back({i * n, windows[i]});
+        i = j;
+    }
+    return starts;
+}
 
 std::vector<int> toneRuns(const std::vector<short> &samples, const std::vector<int> &candidates, int windowMs,
                           int minWindows)

@@ -17,6 +17,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 using namespace kestrune;
 
 namespace {
@@ -204,6 +206,39 @@ TEST(Mpris, MediaKeysPlayPauseAndSkipAndTheMenuSeesTheTagsAndSettingsAreStoredAt
     EXPECT_TRUE(ini.contains(s("volome=37"))) << ini.toStdString();
     EXPECT_TRUE(ini.contains(s("RepeatFile=Rnd\r\nRepeatFileLoop=1"))) << ini.toStdString();
     EXPECT_TRUE(ini.contains(s("Form1Width="))) << "the whole shutdown sequence ran";
+}
+
+TEST(Mpris, LengthsAreExactToTheMillisecond)
+{
+    if (!e2e::inTestEnvironment())
+        GTEST_SKIP() << "runs inside tools/testenv.sh";
+    Player p("One");
+    ASSERT_TRUE(test::makeTone(p.app.file(s("music/1.wav")), 440, 6.5));
+    ASSERT_TRUE(test::makeTone(p.app.file(s("music/2.mp3")), 660, 7.5));
+    p.start();
+    ASSERT_TRUE(e2e::waitUntil(haveBusName));
+    p.click(kFirstRowX, kFirstRowY);
+    ASSERT_TRUE(e2e::waitUntil([] { return get(s("CanGoNext")) == s("(<true>,)"); }));
+    const QRegularExpression length(s("'mpris:length': <int64 (\\d+)>"));
+    for (const auto &[file, us] : {std::pair{"1.wav", 6'500'000}, std::pair{"2.mp3", 7'500'000}}) {
+        SCOPED_TRACE(file);
+        call(s("org.mpris.MediaPlayer2.Player.") + s(file[0] == '1' ? "PlayPause" : "Next"));
+        QString meta;
+        ASSERT_TRUE(e2e::waitUntil([&] {
+            meta = get(s("Metadata"));
+            return meta.contains(s(file));
+        }));
+        const QRegularExpressionMatch m = length.match(meta);
+        ASSERT_TRUE(m.hasMatch()) << meta.toStdString();
+        std::cout << file << ": mpris:length " << m.captured(1).toStdString() << " us\n";
+        EXPECT_NEAR(m.captured(1).toDouble(), us, 10'000) << meta.toStdString();
+        const qint64 at = position();
+        EXPECT_GE(at, 0);
+        EXPECT_LE(at, us);
+    }
+    call(s("org.mpris.MediaPlayer2.Player.Stop"));
+    call(s("org.mpris.MediaPlayer2.Quit"));
+    EXPECT_TRUE(p.app.waitForExit());
 }
 
 TEST(Mpris, ASecondCopyFindsTheNameTakenAndPlaysOn)

@@ -8,6 +8,7 @@
 #include "support/AudioFiles.h"
 #include "tags/ID3Module.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 
 using namespace kestrune;
 
@@ -28,6 +30,8 @@ QString s(const char *t) { return QString::fromUtf8(t); }
 constexpr int kPlayX = 22, kPauseX = 54, kStopX = 86, kTransportY = 14;
 constexpr int kFirstRowX = 150, kFirstRowY = 82; // the tree's first row
 constexpr int kMuteX = 14, kMuteY = 160;
+constexpr int kBackX = 38, kBackY = 46;
+constexpr int kFileListX = 48, kFileListY = 188;
 
 struct Player {
     e2e::App app;
@@ -77,6 +81,67 @@ struct Player {
     }
     QStringList reports() const { return app.reports(); }
 };
+
+// The media controls' PropertiesChanged signals that name a track, as the
+// desktop's sound menu sees them: when each came and the file it names.
+class TrackSignals {
+public:
+    TrackSignals()
+    {
+        monitor_.start(s("dbus-monitor"), {s("--session"), s("type='signal',interface='org.freedesktop.DBus.Properties',"
+                                                             "member='PropertiesChanged',path='/org/mpris/MediaPlayer2'")});
+        monitor_.waitForStarted(5000);
+        QThread::msleep(300);
+    }
+    ~TrackSignals()
+    {
+        monitor_.kill();
+        monitor_.waitForFinished(5000);
+    }
+    // {milliseconds since the epoch, file name}, a new entry only where the file changes.
+    std::vector<std::pair<qint64, QString>> tracks()
+    {
+        monitor_.waitForReadyRead(300);
+        text_ += QString::fromUtf8(monitor_.readAll());
+        std::vector<std::pair<qint64, QString>> out;
+        qint64 when = 0;
+        bool urlNext = false;
+        static const QRegularExpression time(s("^signal time=(\\d+)\\.(\\d{3})"));
+        static const QRegularExpression url(s("string \"file://[^\"]*/([^/\"]+)\""));
+        for (const QString &line : text_.split(u'\n')) {
+            if (const auto m = time.match(line); m.hasMatch())
+                when = m.captured(1).toLongLong() * 1000 + m.captured(2).toLongLong();
+            if (urlNext) {
+                if (const auto m = url.match(line); m.hasMatch() && (out.empty() || out.back().second != m.captured(1)))
+                    out.push_back({when, m.captured(1)});
+                urlNext = false;
+            }
+            urlNext = urlNext || line.contains(s("string \"xesam:url\""));
+        }
+        return out;
+    }
+
+private:
+    QProcess monitor_;
+    QString text_;
+};
+
+double longest(const std::vector<e2e::Silence> &gaps)
+{
+    double ms = 0;
+    for (const e2e::Silence &g : gaps)
+        ms = std::max(ms, g.ms);
+    return ms;
+}
+
+// Silence from the first to the last sound, for the message of a failed check.
+std::string gapsText(const std::vector<e2e::Silence> &gaps)
+{
+    std::string out;
+    for (const e2e::Silence &g : gaps)
+        out += std::to_string(g.at * 1000 / e2e::kRate) + " ms: " + std::to_string(g.ms) + " ms of silence; ";
+    return out;
+}
 
 } // namespace
 
@@ -233,5 +298,127 @@ TEST(Mute, SilencesAtOnceAndTheNextFileStartsSilent)
     EXPECT_TRUE(rec.waitFor(true)) << "unmuted";
     rec.stop();
     p.click(kStopX, kTransportY);
+    p.quit();
+}
+
+TEST(Joins, AnAlbumOfMp3sPlaysWithoutABreakAndTheWindowFollowsTheFileHeard)
+{
+    if (!e2e::inTestEnvironment())
+        GTEST_SKIP() << "runs inside tools/testenv.sh";
+    Player p({s("album")}, "All", "One");
+    const std::vector<int> tones{440, 550, 660, 770};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(test::makeTone(p.file(s("album/%1.mp3").arg(i + 1)), tones[size_t(i)], 1.5));
+        ID3Tag tag;
+        tag.Title = s("第%1楽章").arg(i + 1);
+        ASSERT_TRUE(ID3Write(p.file(s("album/%1.mp3").arg(i + 1)), tag));
+    }
+    p.start();
+    e2e::SinkKeeper keeper;
+    TrackSignals signals;
+    e2e::Recorder rec(10);
+    rec.start();
+    p.click(kFirstRowX, kFirstRowY);
+    QThread::msleep(300);
+    const size_t m0 = rec.mark();
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+    p.click(kPlayX, kTransportY);
+    QThread::msleep(7500);
+    const std::vector<short> sound = rec.stop();
+
+    EXPECT_EQ(e2e::toneRuns(sound, tones), tones) << "the four files in order";
+    const std::vector<e2e::Silence> gaps = e2e::silences(sound, m0);
+    std::cout << "longest silence between the album's files: " << longest(gaps) << " ms\n";
+    for (const e2e::Silence &g : gaps)
+        EXPECT_LT(g.ms, 10.0) << gapsText(gaps);
+    // The media controls name each file as it begins to be heard.
+    const auto starts = e2e::toneStarts(sound, tones);
+    const auto tracks = signals.tracks();
+    ASSERT_EQ(tracks.size(), 4u);
+    ASSERT_EQ(starts.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(tracks[i].second, s("%1.mp3").arg(i + 1));
+        const qint64 heard = t0 + qint64(starts[i].first - std::min(starts[i].first, m0)) * 1000 / e2e::kRate;
+        std::cout << tracks[i].second.toStdString() << " named " << tracks[i].first - heard
+                  << " ms from when it was heard\n";
+        if (i > 0) {
+            EXPECT_NEAR(double(tracks[i].first), double(heard), 150.0) << "file " << i + 1;
+        }
+    }
+    // Every file played carries the mark; the strip shows the last file's title.
+    p.click(kFileListX, kFileListY);
+    QThread::msleep(800);
+    e2e::App::screenshot(s("root"), s("joins-album-file-list.png"));
+    EXPECT_TRUE(p.reports().isEmpty()) << p.reports().join(u'\n').toStdString();
+    p.quit();
+}
+
+TEST(Joins, AFolderChangeAndAPassedOverFileFollowAtOnce)
+{
+    if (!e2e::inTestEnvironment())
+        GTEST_SKIP() << "runs inside tools/testenv.sh";
+    Player p({s("A"), s("B")}, "All", "All");
+    ASSERT_TRUE(test::makeTone(p.file(s("A/1.mp3")), 440, 1.5));
+    p.app.writeFile(s("A/2.txt"), "not a sound");
+    ASSERT_TRUE(test::makeTone(p.file(s("A/3.mp3")), 660, 1.5));
+    ASSERT_TRUE(test::makeTone(p.file(s("B/1.mp3")), 880, 1.5));
+    p.start();
+    e2e::SinkKeeper keeper;
+    e2e::Recorder rec(10);
+    rec.start();
+    p.click(kFirstRowX, kFirstRowY); // folder A
+    QThread::msleep(300);
+    const size_t m0 = rec.mark();
+    p.click(kPlayX, kTransportY);
+    QThread::msleep(5000);
+    p.click(kStopX, kTransportY);
+    const std::vector<short> sound = rec.stop();
+    const std::vector<int> runs = e2e::toneRuns(sound, {440, 660, 880});
+    ASSERT_GE(runs.size(), 3u);
+    EXPECT_EQ(std::vector<int>(runs.begin(), runs.begin() + 3), (std::vector<int>{440, 660, 880}))
+        << "A's files with the text file passed over, then B";
+    const std::vector<e2e::Silence> gaps = e2e::silences(sound, m0);
+    std::cout << "silences across the text file and the folder change: " << gapsText(gaps) << "\n";
+    // No waiting for a status update or a timer tick (those left 110-350 ms);
+    // the 50 ms goal itself is bench/playback/joins.sh's, as a shared machine's
+    // load can stretch any one join.
+    for (const e2e::Silence &g : gaps)
+        EXPECT_LT(g.ms, 100.0) << gapsText(gaps);
+    p.quit();
+}
+
+TEST(Joins, StopOrBackInAFilesLastSecondIsObeyed)
+{
+    if (!e2e::inTestEnvironment())
+        GTEST_SKIP() << "runs inside tools/testenv.sh";
+    Player p({s("S")}, "All", "One");
+    ASSERT_TRUE(test::makeTone(p.file(s("S/1.mp3")), 440, 3));
+    ASSERT_TRUE(test::makeTone(p.file(s("S/2.mp3")), 660, 3));
+    ASSERT_TRUE(test::makeTone(p.file(s("S/3.mp3")), 880, 3));
+    p.start();
+    e2e::SinkKeeper keeper;
+    e2e::Recorder rec(10);
+    rec.start();
+    p.click(kFirstRowX, kFirstRowY);
+    p.click(kPlayX, kTransportY);
+    ASSERT_TRUE(rec.waitFor(true));
+    QThread::msleep(2300); // about half a second before the end
+    p.click(kStopX, kTransportY);
+    EXPECT_TRUE(rec.waitFor(false, 1000)) << "stopped";
+    const size_t stopped = rec.mark();
+    QThread::msleep(2000);
+    std::vector<short> sound = rec.stop();
+    EXPECT_LT(e2e::rms(sound, stopped), e2e::kSilence) << "no next file starts";
+
+    e2e::Recorder rec2(10);
+    rec2.start();
+    p.playNumber(2);
+    ASSERT_TRUE(rec2.waitFor(true));
+    QThread::msleep(2300);
+    p.click(kBackX, kBackY);
+    QThread::msleep(1500);
+    p.click(kStopX, kTransportY);
+    sound = rec2.stop();
+    EXPECT_EQ(e2e::toneRuns(sound, {440, 660, 880}), (std::vector<int>{660, 440})) << "back plays the previous file";
     p.quit();
 }

@@ -14,6 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
 #include <sys/stat.h>
 
 namespace kestrune::test {
@@ -93,6 +98,87 @@ TEST_F(GstMediaDeviceTest, AFileNamedInCp932PlaysItselfNotTheFileShownAlike)
     ASSERT_TRUE(writeRaw(rawPath(folder, kLookalikeName), QByteArray())); // would fail to open
     EXPECT_GT(playAndMeasure(named(folder, kCp932Name)), 1000);
     EXPECT_GT(playAndMeasure(named(folder, kInvalidName)), 1000);
+}
+
+// The raw mono samples of a capture.
+std::vector<qint16> samplesOf(const QString &rawFile)
+{
+    QFile f(rawFile);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    std::vector<qint16> out(size_t(bytes.size()) / 2);
+    std::memcpy(out.data(), bytes.constData(), out.size() * 2);
+    return out;
+}
+
+// Two tones joined by NextFileName come out as one stream, sample for sample:
+// no silence between them, and for MP3 the encoder's delay and padding gone.
+TEST(GstMediaDeviceJoins, TonesJoinSampleForSample)
+{
+    QTemporaryDir dir;
+    const QString raw = dir.filePath(QStringLiteral("out.raw"));
+    for (const char *ext : {"mp3", "wav", "flac", "ogg"}) {
+        SCOPED_TRACE(ext);
+        QStringList files;
+        for (int hz : {440, 660}) {
+            const QString seconds = hz == 440 ? QStringLiteral("1.5") : QStringLiteral("1");
+            const QString wav = dir.filePath(QStringLiteral("%1.wav").arg(hz));
+            const QString file = dir.filePath(QStringLiteral("%1.%2").arg(hz).arg(QLatin1String(ext)));
+            ASSERT_EQ(QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"),
+                                                                QStringLiteral("44100"), QStringLiteral("-b"),
+                                                                QStringLiteral("16"), QStringLiteral("-c"),
+                                                                QStringLiteral("1"), wav, QStringLiteral("synth"),
+                                                                seconds, QStringLiteral("sine"),
+                                                                QString::number(hz), QStringLiteral("vol"),
+                                                                QStringLiteral("0.5")}),
+                      0);
+            if (QLatin1String(ext) == QLatin1String("mp3")) {
+                ASSERT_EQ(QProcess::execute(QStringLiteral("lame"), {QStringLiteral("--quiet"), wav, file}), 0);
+            } else if (QLatin1String(ext) != QLatin1String("wav")) {
+                ASSERT_EQ(QProcess::execute(QStringLiteral("sox"), {wav, file}), 0);
+            }
+            files << file;
+        }
+        GstMediaDevice dev;
+        dev.setAudioSink(QStringLiteral("audioconvert ! audio/x-raw,format=S16LE,channels=1 ! filesink sync=true "
+                                        "location=")
+                         + raw);
+        dev.setUpdateInterval(100);
+        dev.setFileName(files[0]);
+        dev.setCommand(QStringLiteral("Open"));
+        ASSERT_TRUE(dev.CanPlay()) << dev.ErrorMessage().toStdString();
+        dev.setNextFileName(files[1]);
+        dev.setCommand(QStringLiteral("Play"));
+        QElapsedTimer clock;
+        clock.start();
+        while (dev.Mode() != MediaDevice::ModeStopped && clock.elapsed() < 5000)
+            QTest::qWait(10);
+        ASSERT_TRUE(dev.NextStarted());
+        dev.setCommand(QStringLiteral("Stop"));
+        dev.setCommand(QStringLiteral("Close"));
+        dev.setFileName(files[1]);
+        dev.setCommand(QStringLiteral("Open"));
+        EXPECT_NEAR(dev.Length(), 1000, 5) << "the length of the file taken over";
+        dev.setCommand(QStringLiteral("Play"));
+        while (dev.Mode() != MediaDevice::ModeStopped && clock.elapsed() < 8000)
+            QTest::qWait(10);
+        dev.setCommand(QStringLiteral("Close"));
+
+        const std::vector<qint16> out = samplesOf(raw);
+        // Vorbis as sox writes it ends a sample late; the others are exact.
+        const double slack = QLatin1String(ext) == QLatin1String("ogg") ? 4 : 0;
+        EXPECT_NEAR(double(out.size()), 66150.0 + 44100.0, slack) << "both files whole, nothing more";
+        // The longest run of near-silence after the first sound.
+        size_t first = 0;
+        while (first < out.size() && std::abs(out[first]) < 300)
+            ++first;
+        size_t longest = 0;
+        for (size_t i = first, run = 0; i < out.size(); ++i) {
+            run = std::abs(out[i]) < 300 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        EXPECT_LT(longest, 12u) << "samples of silence inside the stream";
+    }
 }
 
 TEST(GstMediaDeviceLimits, AMediumThatNeverGetsReadyFailsWithinTheTimeout)

@@ -288,6 +288,104 @@ TEST_P(MediaDeviceContract, CommandsOnAClosedDeviceChangeNothing)
     EXPECT_EQ(dev().Mode(), MediaDevice::ModePlaying);
 }
 
+TEST_P(MediaDeviceContract, TheEndIsReportedAtOnceAndTheNextFileJoinsAndIsTakenOverByItsOpen)
+{
+    const TestMedia &m = TestMedia::get();
+    open(m.wav);
+    ASSERT_TRUE(dev().CanPlay()) << dev().ErrorMessage().toStdString();
+    dev().setUpdateInterval(10000); // only the end raises a status update here
+    dev().setNextFileName(m.mp3);
+    EXPECT_EQ(dev().NextFileName(), m.mp3);
+    dev().setCommand(QStringLiteral("Play"));
+    EXPECT_EQ(dev().NextFileName(), m.mp3) << "Play without a new start keeps it";
+    ASSERT_TRUE(waitForMode(MediaDevice::ModeStopped));
+    EXPECT_TRUE(h_->waitFor([&] { return lastUpdateMode_ == MediaDevice::ModeStopped; }, 100)) << "reported at once";
+    EXPECT_TRUE(dev().NextStarted());
+    EXPECT_NEAR(dev().Position(), dev().Length(), 150);
+
+    // The player's advance: stop, close, open the next file, play.
+    dev().setCommand(QStringLiteral("Stop"));
+    dev().setCommand(QStringLiteral("Close"));
+    EXPECT_FALSE(dev().NextStarted());
+    dev().setUpdateInterval(100);
+    open(m.mp3);
+    EXPECT_TRUE(dev().CanPlay()) << dev().ErrorMessage().toStdString();
+    EXPECT_EQ(dev().Mode(), MediaDevice::ModeStopped);
+    EXPECT_NEAR(dev().Length(), TestMedia::kLengthMs, 150);
+    EXPECT_LT(dev().Position(), 600);
+    dev().setCommand(QStringLiteral("Play"));
+    EXPECT_EQ(dev().Mode(), MediaDevice::ModePlaying);
+    ASSERT_TRUE(waitForMode(MediaDevice::ModeStopped));
+    EXPECT_FALSE(dev().NextStarted()) << "nothing was queued after it";
+    EXPECT_NEAR(dev().Position(), dev().Length(), 150);
+}
+
+TEST_P(MediaDeviceContract, ANextFileNotTakenOverIsSilencedAndOpensAfresh)
+{
+    const TestMedia &m = TestMedia::get();
+    open(m.wav);
+    dev().setNextFileName(m.ogg);
+    dev().setCommand(QStringLiteral("Play"));
+    ASSERT_TRUE(waitForMode(MediaDevice::ModeStopped));
+    ASSERT_TRUE(dev().NextStarted());
+    dev().setCommand(QStringLiteral("Close"));
+    h_->wait(300);
+    open(m.ogg);
+    EXPECT_TRUE(dev().CanPlay());
+    EXPECT_EQ(dev().Position(), 0) << "a fresh open, from the start";
+}
+
+TEST_P(MediaDeviceContract, StopPauseOrASeekNearTheEndDropTheNextFile)
+{
+    const TestMedia &m = TestMedia::get();
+    for (const char *how : {"stop", "pause", "seek"}) {
+        SCOPED_TRACE(how);
+        open(m.wav);
+        dev().setNextFileName(m.mp3);
+        dev().setCommand(QStringLiteral("Play"));
+        // By now the engine has been handed the next file.
+        ASSERT_TRUE(h_->waitFor([&] { return dev().Position() >= 1500; }, 3000));
+        if (QLatin1String(how) == QLatin1String("seek")) {
+            dev().setCommand(QStringLiteral("Stop"));
+            dev().setFrom(300);
+            dev().setCommand(QStringLiteral("Play"));
+            EXPECT_GE(dev().Position(), 300);
+            EXPECT_LT(dev().Position(), 700) << "this file again, not the next";
+        } else {
+            dev().setCommand(QLatin1String(how) == QLatin1String("stop") ? QStringLiteral("Stop")
+                                                                         : QStringLiteral("Pause"));
+            EXPECT_TRUE(dev().NextFileName().isEmpty());
+            const qint32 at = dev().Position();
+            h_->wait(800);
+            EXPECT_NEAR(dev().Position(), at, 50) << "it waits where it stood";
+            EXPECT_FALSE(dev().NextStarted());
+            dev().setCommand(QStringLiteral("Play"));
+        }
+        ASSERT_TRUE(waitForMode(MediaDevice::ModeStopped, 4000));
+        EXPECT_FALSE(dev().NextStarted()) << "an ordinary end";
+        EXPECT_TRUE(dev().CanPlay());
+        EXPECT_NEAR(dev().Position(), dev().Length(), 150);
+        dev().setCommand(QStringLiteral("Close"));
+    }
+}
+
+TEST_P(MediaDeviceContract, ANextFileThatCannotPlayLeavesAnOrdinaryEnd)
+{
+    const TestMedia &m = TestMedia::get();
+    for (const QString &next : {m.randomMp3, m.missing}) {
+        SCOPED_TRACE(next.toStdString());
+        open(m.ogg);
+        dev().setNextFileName(next);
+        dev().setCommand(QStringLiteral("Play"));
+        ASSERT_TRUE(waitForMode(MediaDevice::ModeStopped, 5000));
+        EXPECT_FALSE(dev().NextStarted());
+        EXPECT_TRUE(dev().CanPlay()) << dev().ErrorMessage().toStdString();
+        EXPECT_EQ(dev().Error(), 0);
+        EXPECT_NEAR(dev().Position(), dev().Length(), 150);
+        dev().setCommand(QStringLiteral("Close"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, MediaDeviceContract, testing::Values("fake", "gstreamer"),
                          [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 

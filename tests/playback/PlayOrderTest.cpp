@@ -364,3 +364,79 @@ TEST(FolderCommands, SiblingsGoByDisplayOrderWhileNumbersGoByTheRootList)
     for (const Case &c : cases)
         EXPECT_EQ(folderTarget(tree, c.from, c.move), c.to) << c.from << " " << int(c.move);
 }
+
+TEST(PlayOrder, TheFileToldAheadIsTheFileTheTickOpens)
+{
+    // Every mode, a few places in the folder and a few marks: where the play
+    // order names the next file ahead, the device joins it and the tick's own
+    // decision opens that very file; where it names none, nothing is joined.
+    int named = 0;
+    for (const char *file : {"One", "All", "Rnd", ""})
+        for (int fileLoop : {0, 1})
+            for (const char *folder : {"All", "One"})
+                for (int folderLoop : {0, 1})
+                    for (int n : {1, 2, 4})
+                        for (int marks : {0, 1, 2}) {
+                            Rig rig({s("a/1.mp3*"), s("a/2.mp3*"), s("a/3.txt*"), s("a/4.mp3*"), s("b/x.mp3*")},
+                                    file, fileLoop, folder, folderLoop);
+                            rig.choose("a");
+                            rig.view.setText1(QString::number(n));
+                            rig.player.PlayFile();
+                            // 1: item 1 played before; 2: all the others played before.
+                            for (int k = 1; k <= 4; ++k)
+                                if (k != n && ((marks == 1 && k == 1) || marks == 2))
+                                    rig.playList.model().setMark(k, PlayedMark::Blue);
+                            rig.player.queueNext();
+                            const QString ahead = rig.order.nextFileAhead();
+                            rig.device.clearLog();
+                            rig.run(1100);
+                            const std::string label = QStringLiteral("%1/%2 %3/%4 item %5 marks %6")
+                                                          .arg(s(file))
+                                                          .arg(fileLoop)
+                                                          .arg(s(folder))
+                                                          .arg(folderLoop)
+                                                          .arg(n)
+                                                          .arg(marks)
+                                                          .toStdString();
+                            const QStringList log = rig.device.log();
+                            if (ahead.isEmpty()) {
+                                EXPECT_FALSE(log.join(u' ').contains(s("Next "))) << label;
+                                continue;
+                            }
+                            ++named;
+                            EXPECT_EQ(log.value(0), s("Next ") + ahead) << label;
+                            EXPECT_EQ(rig.dir.file(s("music/")) + rig.played().value(0), ahead) << label;
+                            EXPECT_TRUE(rig.device.audible()) << label << ": taken over, not silenced";
+                        }
+    EXPECT_GT(named, 20);
+}
+
+TEST(PlayOrder, PassesRunAtOnceForAShortRunThenAtTheTimersPace)
+{
+    // Node numbers: music 1, a 2, b 3, c 4, d 5; only d holds a file.
+    Rig rig({s("a"), s("b"), s("c"), s("d/1.mp3*")}, "All", 0, "All");
+    rig.choose("a");
+    ASSERT_TRUE(rig.timer1.isActive());
+    QList<int> intervals;
+    for (int i = 0; i < Player::kQuickPasses + 2 && rig.timer1.isActive(); ++i) {
+        intervals << rig.timer1.interval();
+        rig.order.Timer1_Timer();
+    }
+    // Empty folders, one pass each, at once: the whole tree goes by quickly.
+    EXPECT_EQ(intervals.value(0), 0);
+    EXPECT_EQ(rig.played().value(0), s("d/1.mp3"));
+    EXPECT_FALSE(rig.timer1.isActive());
+
+    // A tree of nothing but empty folders slows to the timer's own pace.
+    Rig empty({s("a"), s("b")}, "All", 0, "All");
+    empty.choose("a");
+    intervals.clear();
+    for (int i = 0; i < Player::kQuickPasses + 3; ++i) {
+        intervals << empty.timer1.interval();
+        empty.order.Timer1_Timer();
+    }
+    EXPECT_EQ(intervals.first(), 0);
+    EXPECT_EQ(intervals.count(0), Player::kQuickPasses);
+    EXPECT_EQ(intervals.last(), Player::kAdvancePaceMs) << "no core kept busy";
+    EXPECT_TRUE(empty.timer1.isActive());
+}

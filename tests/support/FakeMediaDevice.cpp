@@ -32,8 +32,54 @@ void FakeMediaDevice::addFileFailingAt(const QString &path, qint64 lengthMs, qin
     media_.insert(path, m);
 }
 
+const FakeMediaDevice::Medium *FakeMediaDevice::playable(const QString &path) const
+{
+    const auto it = media_.constFind(path);
+    const Medium *m = it != media_.constEnd() ? &*it : defaultLengthMs_ >= 0 ? &defaultMedium_ : nullptr;
+    return m && m->openError == 0 ? m : nullptr;
+}
+
+void FakeMediaDevice::engineNext(const QString &name)
+{
+    next_ = !cd_ && playable(name) ? name : QString();
+}
+
+QString FakeMediaDevice::sounding() const
+{
+    if (nextSounding_ || held_)
+        return soundingPath_;
+    return isOpen() && mode_ == ModePlaying ? openPath_ : QString();
+}
+
+void FakeMediaDevice::dropHeld()
+{
+    held_ = false;
+    nextSounding_ = false;
+}
+
 void FakeMediaDevice::engineOpen(bool cd)
 {
+    adopted_ = false;
+    if (held_ && !cd && FileName() == soundingPath_) {
+        // Taken over where it stands.
+        held_ = false;
+        cd_ = false;
+        track_ = 1;
+        medium_ = soundingMedium_;
+        openPath_ = soundingPath_;
+        positionMs_ = soundingPosMs_;
+        mode_ = ModeStopped;
+        stopMs_ = -1;
+        ended_ = false;
+        failed_ = false;
+        sinceTick_ = 0;
+        adopted_ = true;
+        log_ << QStringLiteral("Open %1 %2").arg(DeviceType(), FileName());
+        return;
+    }
+    dropHeld();
+    next_.clear();
+    openPath_ = cd ? QString() : FileName();
     cd_ = cd;
     mode_ = ModeStopped;
     track_ = 1;
@@ -70,6 +116,13 @@ void FakeMediaDevice::enginePlay(std::optional<Spot> from, std::optional<Spot> t
 {
     if (failed_)
         return;
+    if (adopted_ && !from && !to) {
+        adopted_ = false;
+        log_ << QStringLiteral("Play");
+        mode_ = ModePlaying;
+        return;
+    }
+    adopted_ = false;
     QString entry = QStringLiteral("Play");
     if (cd_ && from && from->track != track_) {
         if (from->track < 1 || from->track > cdTracks_.size()) {
@@ -117,6 +170,12 @@ void FakeMediaDevice::engineClose()
 {
     log_ << QStringLiteral("Close");
     mode_ = ModeStopped;
+    adopted_ = false;
+    next_.clear();
+    if (nextSounding_) {
+        nextSounding_ = false;
+        held_ = true;
+    }
 }
 
 qint64 FakeMediaDevice::engineLengthMs() const
@@ -144,6 +203,9 @@ qint64 FakeMediaDevice::endOfPlay() const
 
 void FakeMediaDevice::advance(qint64 ms)
 {
+    // Time has passed: a next that was not taken over is silenced.
+    if (held_)
+        dropHeld();
     while (ms > 0) {
         const int interval = UpdateInterval();
         qint64 step = std::min(ms, std::max<qint64>(interval - sinceTick_, 1));
@@ -160,11 +222,27 @@ void FakeMediaDevice::advance(qint64 ms)
                     fail(medium_.playError, medium_.playMessage);
                 } else {
                     ended_ = true;
+                    if (!cd_ && stopMs_ < 0 && !next_.isEmpty()) {
+                        // The join: the next sounds from this moment on.
+                        soundingPath_ = next_;
+                        soundingMedium_ = *playable(next_);
+                        soundingPosMs_ = 0;
+                        nextSounding_ = true;
+                        next_.clear();
+                        log_ << QStringLiteral("Next %1").arg(soundingPath_);
+                    }
                 }
+                now_ += step;
+                ms -= step;
+                sinceTick_ = 0;
+                Q_EMIT StatusUpdate(); // the end is reported at once
+                continue;
             } else {
                 positionMs_ += step;
             }
         }
+        if (nextSounding_ || held_)
+            soundingPosMs_ = std::min(soundingPosMs_ + step, soundingMedium_.lengthMs);
         now_ += step;
         ms -= step;
         if (isOpen())

@@ -3,10 +3,13 @@
 // (length, or the failure they give); advance(ms) lets time pass: the
 // position moves while playing, the medium ends (mode 525) at its end or at
 // To, a medium set to fail while playing fails at its moment, and
-// StatusUpdate is raised every UpdateInterval ms while a medium is open.
+// StatusUpdate is raised every UpdateInterval ms while a medium is open, and
+// at once at its end. NextFileName joins at the end of a file played to its
+// end: the next sounds from that moment, through "Stop" and "Close", until an
+// "Open" of it takes it over or the next advance() silences it.
 // The log records each command as it reached the engine: "Open <DeviceType>
 // <FileName>", "Play", "Play <track>:<ms> [to <ms>]" when From or To was set,
-// "Pause", "Stop", "Close".
+// "Pause", "Stop", "Close"; and "Next <FileName>" where a join began.
 #include "platform/MediaDevice.h"
 
 #include <QHash>
@@ -34,14 +37,20 @@ public:
     void addFileFailingAt(const QString &path, qint64 lengthMs, qint64 atMs, int error, const QString &message);
     // Files not declared: opened with this length when >= 0; otherwise "Open"
     // fails as for a missing file (the default).
-    void setDefaultLengthMs(qint64 ms) { defaultLengthMs_ = ms; }
+    void setDefaultLengthMs(qint64 ms)
+    {
+        defaultLengthMs_ = ms;
+        defaultMedium_.lengthMs = ms;
+    }
     // A CD in the drive with these track lengths; empty means no drive.
     void setCdTracks(const QList<qint64> &trackLengthsMs) { cdTracks_ = trackLengthsMs; }
 
     void advance(qint64 ms);
     qint64 now() const { return now_; }
-    // Sound is coming out: playing and not Silent.
-    bool audible() const { return isOpen() && mode_ == ModePlaying && !Silent(); }
+    // Sound is coming out: playing, or a joined next file sounding, and not Silent.
+    bool audible() const { return ((isOpen() && mode_ == ModePlaying) || nextSounding_ || held_) && !Silent(); }
+    // The file sounding: the open medium, or the next that has joined it.
+    QString sounding() const;
     QStringList log() const { return log_; }
     void clearLog() { log_.clear(); }
 
@@ -60,9 +69,13 @@ protected:
     qint64 enginePositionMs() const override { return positionMs_; }
     qint64 engineLengthMs() const override;
     qint64 engineTrackLengthMs(int track) const override;
+    void engineNext(const QString &name) override;
+    bool engineNextStarted() const override { return nextSounding_ || held_; }
 
 private:
     qint64 endOfPlay() const;
+    const Medium *playable(const QString &path) const;
+    void dropHeld();
 
     QHash<QString, Medium> media_;
     QList<qint64> cdTracks_;
@@ -79,6 +92,16 @@ private:
     qint64 stopMs_ = -1;
     bool ended_ = false;
     bool failed_ = false;
+    QString openPath_;
+    // The join.
+    QString next_;
+    QString soundingPath_;
+    Medium soundingMedium_;
+    qint64 soundingPosMs_ = 0;
+    bool nextSounding_ = false;
+    bool held_ = false;
+    bool adopted_ = false;
+    Medium defaultMedium_;
 };
 
 } // namespace kestrune::test

@@ -379,7 +379,7 @@ void Mpris::notify()
                 // the strip has reported it; the file name stands in
             }
         }
-        track_ = mpris::trackMetadata(++serial_, trackPath_, p.LengthSeconds, tag);
+        track_ = mpris::trackMetadata(++serial_, trackPath_, p.LengthMs, tag);
     }
     trackOpen_ = open;
 
