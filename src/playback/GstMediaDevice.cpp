@@ -20,6 +20,7 @@ namespace {
 // the sound server's stream (which the server may remember for the program).
 constexpr guint kFlagAudio = 1u << 1;
 constexpr guint kFlagSoftVolume = 1u << 4;
+constexpr qint64 kRefusedEchoMs = 1000;
 
 bool engineReady(QString *why)
 {
@@ -237,6 +238,7 @@ void GstMediaDevice::engineOpen(bool cd)
     }
     currentUri_ = uri;
     refusedPath_.clear();
+    refusedClock_.invalidate();
     if (!makePipeline() || !loadUri(uri))
         return;
     queryDuration();
@@ -410,10 +412,14 @@ void GstMediaDevice::handleMessage(GstMessage *m)
                 std::lock_guard lock(shared_->mutex);
                 refusedPath_ = shared_->handedPath;
             }
+            refusedClock_.start();
             const int mode = mode_;
             const qint64 at = enginePositionMs();
             if (reload(at, stopMs_) && mode == ModePlaying)
                 gst_element_set_state(playbin_, GST_STATE_PLAYING);
+        } else if (!failed_ && refusedClock_.isValid() && refusedClock_.elapsed() < kRefusedEchoMs) {
+            // The refused next's decoder can still report once the medium is
+            // back: that is the next's failure again, not the medium's.
         } else if (!failed_) {
             // The first error is the cause; those after it are its echoes.
             engineFailure(errorNumber(err), errorText(err));
@@ -901,6 +907,7 @@ void GstMediaDevice::adopt()
     groupKnown_ = true;
     rtOffsetKnown_ = false;
     refusedPath_.clear();
+    refusedClock_.invalidate();
     stale_ = false;
     mode_ = ModeStopped;
     failed_ = false;

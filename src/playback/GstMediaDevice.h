@@ -122,6 +122,7 @@ private:
     bool groupKnown_ = false;
     uint nextGroupId_ = 0;
     QString refusedPath_;          // a next that failed to start, not queued again for this medium
+    QElapsedTimer refusedClock_;   // since it was refused: its late echoes are not the medium's errors
     bool stale_ = false;           // playbin holds a next that is no longer wanted
     bool nextBegun_ = false;       // the next's stream has started; the medium's tail still sounds
     bool nextSounding_ = false;    // the medium's end is reported; the next sounds on
