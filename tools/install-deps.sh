@@ -9,7 +9,9 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6dbus6
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   libpulse-dev
-  # run: media formats, MIDI soundfont, fonts
+  # run: media formats (base: Ogg, Opus; good: FLAC, WavPack, Matroska, Speex, MP4; bad: AIFF;
+  # libav: AAC, ALAC, APE, WMA and the AIFF demuxer the player prefers),
+  # MIDI soundfont, fonts
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-pulseaudio gstreamer1.0-tools
   fluid-soundfont-gm

@@ -22,13 +22,31 @@ constexpr guint kFlagAudio = 1u << 1;
 constexpr guint kFlagSoftVolume = 1u << 4;
 constexpr qint64 kRefusedEchoMs = 1000;
 
+// GStreamer's own AIFF parser now and then never gets ready when the playbin
+// is reused for the next file, so AIFF files failed to open at random; libav's
+// AIFF demuxer, where installed, is put ahead of it.
+void preferWorkingDemuxers()
+{
+    GstRegistry *registry = gst_registry_get();
+    GstPluginFeature *preferred = gst_registry_lookup_feature(registry, "avdemux_aiff");
+    GstPluginFeature *flaky = gst_registry_lookup_feature(registry, "aiffparse");
+    if (preferred && flaky)
+        gst_plugin_feature_set_rank(preferred, gst_plugin_feature_get_rank(flaky) + 1);
+    if (preferred)
+        gst_object_unref(preferred);
+    if (flaky)
+        gst_object_unref(flaky);
+}
+
 bool engineReady(QString *why)
 {
     static QString failure;
     static const bool ok = [] {
         GError *err = nullptr;
-        if (gst_init_check(nullptr, nullptr, &err))
+        if (gst_init_check(nullptr, nullptr, &err)) {
+            preferWorkingDemuxers();
             return true;
+        }
         failure = err ? QString::fromUtf8(err->message) : QStringLiteral("GStreamer could not start.");
         g_clear_error(&err);
         return false;

@@ -42,6 +42,11 @@ DeviceKind deviceFor(const QString &path)
         return DeviceKind::WaveAudio;
     if (ends(".wma") || ends(".ogg"))
         return DeviceKind::MpegVideo2;
+    // The formats people keep their music in today go through the same device;
+    // the engine decides from the contents how to decode them.
+    for (const char *ext : {".flac", ".opus", ".oga", ".m4a", ".aac", ".aif", ".aiff", ".wv", ".ape", ".mka", ".spx"})
+        if (ends(ext))
+            return DeviceKind::MpegVideo2;
     if (ends(".mid"))
         return DeviceKind::Sequencer;
     if (ends(".cda"))

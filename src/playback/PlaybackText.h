@@ -16,7 +16,9 @@ QString cdPositionText(qint64 position, qint64 length);
 QString sizeMbText(qint64 bytes);
 
 enum class DeviceKind { MpegVideo, WaveAudio, MpegVideo2, Sequencer, CdAudio, None };
-// The device for a file, by its extension, letter case ignored.
+// The device for a file, by its extension, letter case ignored. Besides the
+// classic formats, FLAC, Opus, Ogg audio, M4A/AAC, AIFF, WavPack, APE, Matroska
+// audio and Speex play through MPEGVideo2.
 DeviceKind deviceFor(const QString &path);
 // The device type text for the media device.
 QString deviceTypeText(DeviceKind kind);

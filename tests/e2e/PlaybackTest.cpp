@@ -254,6 +254,33 @@ TEST(PlayOrder, FoldersFollowOneAnotherAndAnEmptyFolderIsPassed)
     p.quit();
 }
 
+TEST(PlayOrder, FlacOpusM4aWavPackAiffAndMp3PlayInNameOrder)
+{
+    if (!e2e::inTestEnvironment())
+        GTEST_SKIP() << "runs inside tools/testenv.sh";
+    Player p({s("mixed")}, "All", "One");
+    const struct {
+        const char *name;
+        int hz;
+    } files[] = {{"1 flac.flac", 330}, {"2 opus.opus", 440}, {"3 aac.M4A", 550},
+                 {"4 wavpack.wv", 660}, {"5 aiff.aiff", 770}, {"6 mp3.mp3", 880}};
+    std::vector<int> tones;
+    for (const auto &f : files) {
+        ASSERT_TRUE(test::makeTone(p.file(s("mixed/") + s(f.name)), f.hz, 1.2)) << f.name;
+        tones.push_back(f.hz);
+    }
+    p.start();
+    e2e::Recorder rec;
+    rec.start();
+    p.click(kFirstRowX, kFirstRowY);
+    p.click(kPlayX, kTransportY);
+    QThread::msleep(10000);
+    const std::vector<short> sound = rec.stop();
+    EXPECT_EQ(e2e::toneRuns(sound, tones), tones) << "each file once, in name order";
+    EXPECT_TRUE(p.reports().isEmpty()) << p.reports().join(u'\n').toStdString();
+    p.quit();
+}
+
 TEST(PlayOrder, RandomFilesPlayEachOnceThenPlaybackEnds)
 {
     if (!e2e::inTestEnvironment())

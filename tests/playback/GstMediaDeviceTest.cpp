@@ -2,6 +2,7 @@
 // (MIDI too) and not while Silent, engine failures end cleanly, and nothing
 // blocks the caller.
 #include "TestMedia.h"
+#include "support/AudioFiles.h"
 #include "playback/GstMediaDevice.h"
 #include "support/ByteNames.h"
 
@@ -178,6 +179,77 @@ TEST(GstMediaDeviceJoins, TonesJoinSampleForSample)
             longest = std::max(longest, run);
         }
         EXPECT_LT(longest, 12u) << "samples of silence inside the stream";
+    }
+}
+
+TEST_F(GstMediaDeviceTest, TheNewerFormatsSoundThroughTheSameDevice)
+{
+    for (const char *ext : {"flac", "opus", "oga", "m4a", "wv", "aif", "AIFF", "aif", "mka", "spx", "aif"}) {
+        const QString file = dir_.filePath(QStringLiteral("tone.") + QLatin1String(ext));
+        ASSERT_TRUE(makeTone(file, 440, 1)) << ext;
+        SCOPED_TRACE(ext);
+        EXPECT_GT(playAndMeasure(file), 1000);
+    }
+}
+
+// Damaged files of the newer formats: at most a failure the player reports,
+// never a hang; whatever opens plays to its end.
+TEST(GstMediaDeviceLimits, DamagedFlacAndM4aFailOrEndWithinBoundedTime)
+{
+    QTemporaryDir dir;
+    const QString flac = dir.filePath(QStringLiteral("good.flac"));
+    const QString m4a = dir.filePath(QStringLiteral("good.m4a"));
+    ASSERT_TRUE(makeTone(flac, 440, 2));
+    ASSERT_TRUE(makeTone(m4a, 440, 2));
+    auto bytesOf = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray flacBytes = bytesOf(flac), m4aBytes = bytesOf(m4a);
+    QByteArray brokenAtoms = m4aBytes;
+    // Every box size in the first kilobyte claims far more than the file holds.
+    for (qsizetype at = brokenAtoms.indexOf("moov") - 4; at >= 0 && at + 8 < qMin<qsizetype>(brokenAtoms.size(), 1024);
+         at += 97)
+        brokenAtoms.replace(at, 4, QByteArray("\x7f\xff\xff\xf0", 4));
+    QByteArray zeroAtom = m4aBytes;
+    zeroAtom.replace(zeroAtom.indexOf("moov") - 4, 4, QByteArray(4, '\0'));
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"cut-third.flac", flacBytes.left(flacBytes.size() / 3)},
+        {"header-only.flac", flacBytes.left(42)},
+        {"marker-only.flac", QByteArray("fLaC")},
+        {"noise.flac", QByteArray(20000, '\x5a')},
+        {"cut.m4a", m4aBytes.left(m4aBytes.size() / 2)},
+        {"broken-atoms.m4a", brokenAtoms},
+        {"zero-atom.m4a", zeroAtom},
+        {"empty.opus", QByteArray()},
+    };
+    GstMediaDevice dev;
+    dev.setAudioSink(QStringLiteral("fakesink sync=false"));
+    dev.setOpenTimeout(3000);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        QElapsedTimer clock;
+        clock.start();
+        dev.setFileName(path);
+        dev.setCommand(QStringLiteral("Open"));
+        EXPECT_LT(clock.elapsed(), 4000);
+        if (!dev.CanPlay()) {
+            EXPECT_GT(dev.Error(), 0);
+            EXPECT_FALSE(dev.ErrorMessage().isEmpty());
+        }
+        dev.setCommand(QStringLiteral("Play"));
+        while (dev.Mode() == MediaDevice::ModePlaying && clock.elapsed() < 8000)
+            QTest::qWait(20);
+        EXPECT_EQ(dev.Mode(), MediaDevice::ModeStopped) << "ends, so the player moves on";
+        dev.setCommand(QStringLiteral("Close"));
     }
 }
 

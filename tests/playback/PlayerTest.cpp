@@ -67,7 +67,11 @@ TEST(Player, PlaysTheItemInText1WithTheDeviceTypeOfItsExtension)
         const char *deviceType; // empty: passed over
     } cases[] = {{"a.mp3", "MPEGVideo"}, {"SONG.MP3", "MPEGVideo"}, {"b.mp2", "MPEGVideo"}, {"c.rmp", "MPEGVideo"},
                  {"d.wav", "waveaudio"}, {"e.WMA", "MPEGVideo2"},  {"f.ogg", "MPEGVideo2"}, {"g.mid", "Sequencer"},
-                 {"h.txt", ""},          {"i.mp3.bak", ""}};
+                 {"h.txt", ""},          {"i.mp3.bak", ""},
+                 {"j.flac", "MPEGVideo2"}, {"k.FLAC", "MPEGVideo2"}, {"l.opus", "MPEGVideo2"}, {"m.oga", "MPEGVideo2"},
+                 {"n.m4a", "MPEGVideo2"},  {"o.aac", "MPEGVideo2"},  {"p.aif", "MPEGVideo2"},  {"q.AIFF", "MPEGVideo2"},
+                 {"r.wv", "MPEGVideo2"},   {"s.ape", "MPEGVideo2"},  {"t.mka", "MPEGVideo2"},  {"u.Spx", "MPEGVideo2"},
+                 {"v.flac.part", ""},      {"w.m4v", ""},            {"flac", ""}};
     for (const Case &c : cases) {
         Rig rig({s(c.name)});
         rig.player.PlayFile();

@@ -1,6 +1,7 @@
 #include "AudioFiles.h"
 
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 
 namespace kestrune::test {
@@ -19,6 +20,24 @@ QByteArray bigEndian(quint32 v, int bytes)
     for (int i = bytes - 1; i >= 0; --i)
         out.append(char(v >> (8 * i) & 0xFF));
     return out;
+}
+
+// The GStreamer elements that encode and wrap a tone for a file of this extension.
+QString encoderChain(const QString &ext)
+{
+    static const QHash<QString, QString> chains{
+        {QStringLiteral("wma"), QStringLiteral("avenc_wmav2 ! asfmux")},
+        {QStringLiteral("flac"), QStringLiteral("flacenc")},
+        {QStringLiteral("opus"), QStringLiteral("audioresample ! opusenc ! oggmux")},
+        {QStringLiteral("oga"), QStringLiteral("vorbisenc ! oggmux")},
+        {QStringLiteral("m4a"), QStringLiteral("avenc_aac ! mp4mux")},
+        {QStringLiteral("wv"), QStringLiteral("wavpackenc")},
+        {QStringLiteral("aif"), QStringLiteral("aiffmux")},
+        {QStringLiteral("aiff"), QStringLiteral("aiffmux")},
+        {QStringLiteral("mka"), QStringLiteral("flacenc ! matroskamux")},
+        {QStringLiteral("spx"), QStringLiteral("audioresample ! speexenc ! oggmux")},
+    };
+    return chains.value(ext);
 }
 
 } // namespace
@@ -40,12 +59,13 @@ bool makeTone(const QString &path, int hz, double seconds)
         ok = run(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), wav, path});
     else if (ext == QLatin1String("ogg"))
         ok = run(QStringLiteral("oggenc"), {QStringLiteral("-Q"), QStringLiteral("-o"), path, wav});
-    else if (ext == QLatin1String("wma"))
+    else if (const QString chain = encoderChain(ext); !chain.isEmpty())
         ok = run(QStringLiteral("gst-launch-1.0"),
-                 {QStringLiteral("-q"), QStringLiteral("filesrc"), QStringLiteral("location=") + wav,
-                  QStringLiteral("!"), QStringLiteral("wavparse"), QStringLiteral("!"), QStringLiteral("audioconvert"),
-                  QStringLiteral("!"), QStringLiteral("avenc_wmav2"), QStringLiteral("!"), QStringLiteral("asfmux"),
-                  QStringLiteral("!"), QStringLiteral("filesink"), QStringLiteral("location=") + path});
+                 QStringList{QStringLiteral("-q"), QStringLiteral("filesrc"), QStringLiteral("location=") + wav,
+                             QStringLiteral("!"), QStringLiteral("wavparse"), QStringLiteral("!"),
+                             QStringLiteral("audioconvert"), QStringLiteral("!")}
+                     + chain.split(u' ')
+                     + QStringList{QStringLiteral("!"), QStringLiteral("filesink"), QStringLiteral("location=") + path});
     QFile::remove(wav);
     return ok;
 }

@@ -6,7 +6,8 @@
 
 namespace kestrune::test {
 
-// A sine tone of `hz` for `seconds`, as .wav, .mp3, .ogg or .wma. False when an encoder failed.
+// A sine tone of `hz` for `seconds`, as .wav, .mp3, .ogg, .wma, .flac, .opus,
+// .oga, .m4a (AAC), .wv, .aif/.aiff, .mka or .spx. False when an encoder failed.
 bool makeTone(const QString &path, int hz, double seconds);
 
 // A piano tune of half-second notes, `seconds` long (at least two notes).
