@@ -12,6 +12,7 @@
 #include "playback/PlaybackView.h"
 #include "playback/RandomPick.h"
 #include "tags/ID3Module.h"
+#include "tags/OtherTags.h"
 
 #include <QTimer>
 
@@ -310,7 +311,22 @@ void Player::tagGet(const QString &path)
 {
     FailureReport r(reporter_, QStringLiteral("tagGet("));
     ID3Tag rec;
+    QByteArray picture;
     r.step([&] { rec = ID3Read(path); });
+    // Without an ID3v1 tag, the tag the file carries otherwise fills the same cells.
+    r.step([&] {
+        if (rec.Version == u"ID3v1")
+            return;
+        OtherTag other = ReadOtherTag(pathBytes(path));
+        rec.Title = other.Title;
+        rec.Artist = other.Artist;
+        rec.Album = other.Album;
+        rec.Year = other.Year;
+        rec.Comment = other.Comment;
+        rec.Genre = other.Genre;
+        picture = std::move(other.Picture);
+    });
+    shown_ = {path, rec, picture};
     r.step([&] { view_.clearStrip(); });
     r.step([&] { view_.addStripRow(rec.Title); });
     r.step([&] { view_.setStripCell(2, rec.Artist); });

@@ -9,6 +9,7 @@
 // device is given it to join without a break.
 #include "common/AppState.h"
 #include "common/ModalReporter.h"
+#include "tags/ID3Module.h"
 
 #include <QObject>
 #include <QString>
@@ -42,6 +43,15 @@ public:
     void seek(int seconds);
     void StatusUpdate();
     void tagGet(const QString &path);
+
+    // What tagGet last showed: the file, its tag (ID3v1, or else the file's
+    // other tag in the same fields) and the other tag's embedded picture.
+    struct ShownTag {
+        QString path;
+        ID3Tag tag;
+        QByteArray picture;
+    };
+    const ShownTag &shownTag() const { return shown_; }
 
     // A random unplayed item of the play list, 0 when every item is played.
     int RandomFile();
@@ -80,6 +90,7 @@ private:
     RandomSource &random_;
     std::function<QString()> nextAhead_;
     int quickPasses_ = 0;
+    ShownTag shown_;
 };
 
 } // namespace kestrune

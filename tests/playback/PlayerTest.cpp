@@ -8,6 +8,7 @@
 #include "support/FakeMediaDevice.h"
 #include "support/FakePlaybackView.h"
 #include "support/RecordingReporter.h"
+#include "support/TagFixtures.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -249,6 +250,41 @@ TEST(Player, TagGetFillsTheStripAsPlainValues)
     EXPECT_EQ(rig.view.strip, (QStringList{tag.Title, tag.Artist, tag.Album, tag.Year, tag.Comment, tag.Genre,
                                             s("x.mp3"), s("0.002128"), rig.folder()}));
     EXPECT_EQ(rig.view.listTitle, tag.Title);
+}
+
+TEST(Player, WithoutAnId3v1TagTheFilesOtherTagFillsTheSameCells)
+{
+    Rig rig({s("a.mp3"), s("b.mp3"), s("c.mp3")});
+    const QByteArray png = test::pngOfSize(100);
+    const QByteArray v2 = test::id3v2Tag(4, {{"TIT2", test::textPayload(3, QByteArray("<i>二</i>"))},
+                                             {"TPE1", test::textPayload(3, QByteArray("歌手"))},
+                                             {"TDRC", test::textPayload(3, QByteArray("2010-01-01"))},
+                                             {"TCON", test::textPayload(3, QByteArray("145"))},
+                                             {"APIC", test::picturePayload("image/png", png)}});
+    // a: ID3v2 only; b: ID3v2 and ID3v1, whose text is shown; c: neither.
+    for (const char *name : {"a.mp3", "b.mp3"})
+        rig.dir.write(s("folder/") + s(name), v2 + QByteArray(2000, 'x'));
+    ID3Tag v1;
+    v1.Title = s("一");
+    v1.Genre = s("ブルース");
+    ID3Write(rig.path(s("b.mp3")), v1);
+
+    rig.player.PlayFile();
+    EXPECT_EQ(rig.view.strip.mid(0, 7), (QStringList{s("<i>二</i>"), s("歌手"), {}, s("2010"), {}, s("アニメ"), s("a.mp3")}));
+    EXPECT_EQ(rig.view.listTitle, s("<i>二</i>"));
+    EXPECT_EQ(rig.player.shownTag().path, rig.path(s("a.mp3")));
+    EXPECT_EQ(rig.player.shownTag().tag.Artist, s("歌手"));
+    EXPECT_EQ(rig.player.shownTag().picture, png);
+
+    rig.view.text1_ = s("2");
+    rig.player.PlayFile();
+    EXPECT_EQ(rig.view.strip.mid(0, 6), (QStringList{s("一"), {}, {}, {}, {}, s("ブルース")}));
+    EXPECT_TRUE(rig.player.shownTag().picture.isEmpty()) << "nothing of the other tag is mixed in";
+
+    rig.view.text1_ = s("3");
+    rig.player.PlayFile();
+    EXPECT_EQ(rig.view.strip.mid(0, 7), (QStringList{{}, {}, {}, {}, {}, {}, s("c.mp3")}));
+    EXPECT_TRUE(rig.boxes.messages.isEmpty()) << rig.boxes.messages.join(u'\n').toStdString();
 }
 
 TEST(Player, TagGetOfAVanishedFileReportsAndFillsWhatItCan)

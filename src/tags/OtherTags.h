@@ -1,0 +1,50 @@
+#pragma once
+// The tags a file carries besides ID3v1, read with TagLib for showing only:
+// ID3v2.2/2.3/2.4, Vorbis comments (FLAC, Ogg Vorbis, Opus, Speex, Ogg FLAC),
+// MP4 atoms, APE tags, AIFF/WAV ID3 chunks and WMA attributes. The format is
+// chosen by the file's extension (letter case ignored), the tag inside it by
+// what the file holds. Nothing here throws: a file that cannot be read, or one
+// TagLib does not understand, gives an empty tag.
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <string>
+
+namespace kestrune {
+
+struct OtherTag {
+    QString Title;
+    QString Artist;
+    QString Album;
+    QString Year;    // the first four digits of the date
+    QString Comment;
+    QString Genre;   // numeric ID3 genres as the genre table's names
+    QByteArray Picture; // the embedded picture, front cover first; empty when none
+
+    bool isEmpty() const
+    {
+        return Title.isEmpty() && Artist.isEmpty() && Album.isEmpty() && Year.isEmpty() && Comment.isEmpty()
+               && Genre.isEmpty() && Picture.isEmpty();
+    }
+};
+
+// The tag of the file whose path is these bytes.
+OtherTag ReadOtherTag(const std::string &pathBytes);
+
+// The same from a file's bytes in memory; `extension` (without the dot) picks the format.
+OtherTag ReadOtherTagFromMemory(const QByteArray &bytes, QStringView extension);
+
+// An ID3v2 text marked ISO-8859-1: valid UTF-8 holding a non-ASCII character
+// is UTF-8; else valid CP932 holding a double-byte character is CP932 (many
+// Japanese encoders wrote Shift_JIS there); anything else is Latin-1.
+QString DecodeLatin1Frame(const QByteArray &bytes);
+
+// An ID3v2 genre: "13", "(13)" and "(13)Pop" are genre 13 of the genre table;
+// any other text stays as it is.
+QString GenreText(const QString &genre);
+
+// The year from a date: its first run of four digits, empty when it has none.
+QString YearOf(const QString &date);
+
+} // namespace kestrune
