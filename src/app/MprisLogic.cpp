@@ -107,6 +107,10 @@ Track trackMetadata(int serial, const QString &path, qint64 lengthMs, const ID3T
     t.artist = tag.Artist;
     t.album = tag.Album;
     t.genre = tag.Genre;
+    t.comment = tag.Comment;
+    // An ID3v1 year is free text; only a plain year is a date.
+    if (tag.Year.size() == 4 && std::all_of(tag.Year.begin(), tag.Year.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        t.year = tag.Year;
     return t;
 }
 

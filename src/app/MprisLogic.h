@@ -49,6 +49,9 @@ struct Track {
     QString artist; // empty: not known
     QString album;
     QString genre;
+    QString comment;
+    QString year;   // four digits, else empty
+    QString artUrl; // a file URL of the track's picture, empty when none
     bool operator==(const Track &) const = default;
 };
 // The track opened as the `serial`-th since start, from its path, its exact

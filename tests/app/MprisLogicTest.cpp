@@ -108,6 +108,8 @@ TEST(MprisLogic, MetadataFromTheTagWithTheFileNameForAMissingTitle)
     tag.Artist = s("歌手");
     tag.Album = s("アルバム");
     tag.Genre = s("Anime");
+    tag.Year = s("1998");
+    tag.Comment = s("メモ");
     const Track t = trackMetadata(3, s("/music/夏 #1 100%.mp3"), 125'437, tag);
     EXPECT_EQ(t.trackId, s("/org/kestrune/track/3"));
     EXPECT_EQ(t.lengthUs, 125'437'000) << "exact to the millisecond, not cut to whole seconds";
@@ -116,6 +118,12 @@ TEST(MprisLogic, MetadataFromTheTagWithTheFileNameForAMissingTitle)
     EXPECT_EQ(t.artist, tag.Artist);
     EXPECT_EQ(t.album, tag.Album);
     EXPECT_EQ(t.genre, tag.Genre);
+    EXPECT_EQ(t.comment, tag.Comment);
+    EXPECT_EQ(t.year, s("1998"));
+    for (const char *notAYear : {"98", "1998年", "１９９８", "199x"}) {
+        tag.Year = s(notAYear);
+        EXPECT_TRUE(trackMetadata(3, s("/a.mp3"), 1, tag).year.isEmpty()) << notAYear;
+    }
 
     const Track bare = trackMetadata(4, s("/music/untagged.wav"), 0, ID3Tag{});
     EXPECT_EQ(bare.title, s("untagged.wav"));

@@ -1,10 +1,12 @@
 #include "app/ui/Mpris.h"
 
+#include "app/CoverArt.h"
 #include "app/ui/Environment.h"
 #include "platform/Failure.h"
 #include "app/ui/Form1.h"
 #include "common/ModalReporter.h"
 #include "folders/PlayList.h"
+#include "platform/FileSystem.h"
 #include "platform/MediaDevice.h"
 #include "playback/PlayOrder.h"
 #include "playback/Player.h"
@@ -339,6 +341,12 @@ QVariantMap Mpris::metadata() const
         m.insert(QStringLiteral("xesam:album"), track_.album);
     if (!track_.genre.isEmpty())
         m.insert(QStringLiteral("xesam:genre"), QStringList{track_.genre});
+    if (!track_.comment.isEmpty())
+        m.insert(QStringLiteral("xesam:comment"), QStringList{track_.comment});
+    if (!track_.year.isEmpty())
+        m.insert(QStringLiteral("xesam:contentCreated"), track_.year);
+    if (!track_.artUrl.isEmpty())
+        m.insert(QStringLiteral("mpris:artUrl"), track_.artUrl);
     return m;
 }
 
@@ -371,15 +379,12 @@ void Mpris::notify()
     const bool open = p.FilePlaying == 1 || p.CdPlaying == 1;
     if (open && (!trackOpen_ || p.CurrentFilePath != trackPath_)) {
         trackPath_ = p.CurrentFilePath;
-        ID3Tag tag;
-        if (p.FilePlaying == 1) {
-            try {
-                tag = ID3Read(trackPath_);
-            } catch (const Failure &) {
-                // the strip has reported it; the file name stands in
-            }
-        }
-        track_ = mpris::trackMetadata(++serial_, trackPath_, p.LengthMs, tag);
+        // The tag the strip shows, read once when the file opened.
+        const Player::ShownTag &shown = p.shownTag();
+        const bool file = p.FilePlaying == 1 && shown.path == trackPath_;
+        track_ = mpris::trackMetadata(++serial_, trackPath_, p.LengthMs, file ? shown.tag : ID3Tag());
+        if (file)
+            track_.artUrl = coverArtUrl(pathBytes(trackPath_), shown.picture, artCacheFolder());
     }
     trackOpen_ = open;
 
