@@ -213,6 +213,33 @@ int main(int argc, char **argv)
     std::printf("FileListMaking: %.2f ms; bare readdir + byte sort %.2f ms; ratio %.2fx\n", listing2 * 1e3,
                 plain * 1e3, listing2 / plain);
 
+    // --- The same over 10,000 files of every playable format and a few others:
+    // listing reads no tags, so it costs what a folder of MP3 files costs.
+    const std::string mixed = base + "/Mixed";
+    ::mkdir(mixed.c_str(), 0755);
+    const char *const kinds[] = {".flac", ".opus", ".m4a", ".mp3", ".wv", ".aiff", ".ogg", ".ape", ".WAV", ".jpg",
+                                 ".cue", ".txt", ".mka", ".spx", ".aac", ".MP3"};
+    for (int i = 0; i < 10000; ++i) {
+        std::snprintf(name, sizeof name, "/%02d Track %d%s", (i * 7919) % 100, i, kinds[i % 16]);
+        touch(mixed + name);
+    }
+    const QString mixedText = QString::fromStdString(mixed);
+    auto [mixedSorted, mixedListing] = compare(
+        [&] {
+            FolderReader reader(mixed);
+            QStringList names;
+            std::string_view n;
+            bool isFolder = false;
+            while (reader.next(&n, &isFolder))
+                if (!isFolder)
+                    names.append(nameText(n));
+            sortByName(names);
+        },
+        [&] { playList.FileListMaking(mixedText, u"1", {}); });
+    std::printf("FileListMaking, mixed formats: %d items: %.2f ms; readdir + name sort %.2f ms; ratio %.2fx (goal <= 1.2x) %s\n",
+                playList.model().count(), mixedListing * 1e3, mixedSorted * 1e3, mixedListing / mixedSorted,
+                mixedListing / mixedSorted <= 1.2 ? "met" : "MISSED");
+
     // --- Resident memory: a shown tree of 30,000 nodes against an empty one.
     const QString emptyList = tmp.filePath(QStringLiteral("Empty.txt"));
     writeRootList(emptyList, {});
