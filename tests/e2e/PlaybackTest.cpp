@@ -6,10 +6,12 @@
 
 #include "platform/Cp932.h"
 #include "support/AudioFiles.h"
+#include "support/TagFixtures.h"
 #include "tags/ID3Module.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
@@ -229,6 +231,66 @@ TEST(Playback, BadMediaAreReportedWithTheEngineMessageAndPassed)
     EXPECT_TRUE(rec.waitFor(true)) << "the good file plays after the bad ones";
     rec.stop();
     EXPECT_EQ(p.reports().size(), 3);
+    p.quit();
+}
+
+TEST(Playback, DamagedNewerFilesAndHugeTagsAreAtMostReportedAndPassed)
+{
+    if (!e2e::inTestEnvironment())
+        GTEST_SKIP() << "runs inside tools/testenv.sh";
+    Player p({s("bad")}, "All", "One");
+    ASSERT_TRUE(test::makeTone(p.file(s("bad/1 cut.flac")), 440, 2));
+    ASSERT_TRUE(test::makeTone(p.file(s("bad/2 atoms.m4a")), 440, 2));
+    ASSERT_TRUE(test::makeTone(p.file(s("bad/3 big picture.mp3")), 550, 1.5));
+    ASSERT_TRUE(test::makeTone(p.file(s("bad/4 many frames.mp3")), 660, 1.5));
+    ASSERT_TRUE(test::makeTone(p.file(s("bad/5 good.wav")), 880, 3));
+    QFile flac(p.file(s("bad/1 cut.flac")));
+    ASSERT_TRUE(flac.open(QIODevice::ReadWrite));
+    flac.resize(42); // the stream header and nothing more
+    flac.close();
+    QFile m4a(p.file(s("bad/2 atoms.m4a")));
+    ASSERT_TRUE(m4a.open(QIODevice::ReadWrite));
+    QByteArray atoms = m4a.readAll();
+    for (const char *box : {"moov", "trak", "mdia", "stbl"})
+        if (const qsizetype at = atoms.indexOf(box); at >= 4)
+            atoms.replace(at - 4, 4, QByteArray("\x7f\xff\xff\xf0", 4));
+    m4a.seek(0);
+    m4a.write(atoms);
+    m4a.close();
+    ASSERT_TRUE(test::prependTo(p.file(s("bad/3 big picture.mp3")),
+                                test::id3v2Tag(3, {{"TIT2", test::textPayload(0, "big")},
+                                                   {"APIC", test::picturePayload("image/png", test::pngOfSize(10'000'000))}})));
+    QList<test::Id3Frame> many;
+    for (int i = 0; i < 100000; ++i)
+        many.append({"TXXX", test::textPayload(0, QByteArray("k\0v", 3))});
+    many.append({"TIT2", test::textPayload(0, "many")});
+    QByteArray tag = test::id3v2Tag(4, many);
+    tag.replace(tag.lastIndexOf("TIT2") + 4, 4, QByteArray("\x7f\x7f\x7f\x7f", 4)); // past the end
+    ASSERT_TRUE(test::prependTo(p.file(s("bad/4 many frames.mp3")), tag));
+
+    p.start();
+    e2e::Recorder rec;
+    rec.start();
+    p.click(kFirstRowX, kFirstRowY);
+    p.click(kPlayX, kTransportY);
+    // Answer each report as it comes until the good file has played.
+    int answered = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 14000) {
+        QThread::msleep(200);
+        if (p.reports().size() > answered) {
+            const QString boxId = p.app.waitForWindow(s("^Kestrune$"));
+            ASSERT_FALSE(boxId.isEmpty());
+            e2e::run(s("xdotool"), {s("windowactivate"), s("--sync"), boxId, s("key"), s("Return")});
+            ++answered;
+        }
+    }
+    const std::vector<short> sound = rec.stop();
+    EXPECT_TRUE(p.app.running()) << p.app.output().toStdString();
+    EXPECT_LE(p.reports().size(), 2) << p.reports().join(u'\n').toStdString();
+    const std::vector<int> runs = e2e::toneRuns(sound, {440, 550, 660, 880});
+    EXPECT_EQ(runs, (std::vector<int>{550, 660, 880})) << "the readable files play, the damaged ones are passed";
     p.quit();
 }
 
