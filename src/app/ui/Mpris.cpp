@@ -6,7 +6,7 @@
 #include "app/ui/Form1.h"
 #include "common/ModalReporter.h"
 #include "folders/PlayList.h"
-#include "platform/FileSystem.h"
+#include "platform/FileName.h"
 #include "platform/MediaDevice.h"
 #include "playback/PlayOrder.h"
 #include "playback/Player.h"
