@@ -138,7 +138,7 @@ TEST(OtherTags, VorbisCommentsMp4AndApeTagsWithTheirPictures)
 {
     test::TempDir dir;
     const QByteArray png = test::pngOfSize(2000);
-    for (const char *name : {"a.flac", "b.ogg", "c.opus", "d.m4a", "e.wv", "f.OGA"}) {
+    for (const char *name : {"a.flac", "b.ogg", "c.opus", "d.m4a", "e.wv", "f.OGA", "h.aiff", "i.wav", "j.spx", "k.wma"}) {
         SCOPED_TRACE(name);
         const QString path = dir.file(s(name));
         ASSERT_TRUE(test::makeTone(path, 440, 0.3));
