@@ -11,7 +11,6 @@
 #include <taglib/apefile.h>
 #include <taglib/apeitem.h>
 #include <taglib/apetag.h>
-#include <taglib/asffile.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/commentsframe.h>
 #include <taglib/flacfile.h>
@@ -370,10 +369,9 @@ OtherTag readStream(TagLib::IOStream *stream, QStringView ext)
             return fromId3v2(f.ID3v2Tag());
         return f.hasInfoTag() ? fromPlain(f.InfoTag()) : OtherTag();
     }
-    if (is("wma")) {
-        TagLib::ASF::File f(stream, false);
-        return fromPlain(f.tag());
-    }
+    // WMA's tags are left out: TagLib spends a quarter of a second on 5 KB of
+    // crafted ASF header (tens of thousands of attribute objects), which would
+    // stall the window.
     return {};
 }
 

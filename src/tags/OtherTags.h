@@ -1,7 +1,7 @@
 #pragma once
 // The tags a file carries besides ID3v1, read with TagLib for showing only:
 // ID3v2.2/2.3/2.4, Vorbis comments (FLAC, Ogg Vorbis, Opus, Speex, Ogg FLAC),
-// MP4 atoms, APE tags, AIFF/WAV ID3 chunks and WMA attributes. The format is
+// MP4 atoms, APE tags, AIFF/WAV ID3 chunks and WAV INFO lists. The format is
 // chosen by the file's extension (letter case ignored), the tag inside it by
 // what the file holds. Nothing here throws: a file that cannot be read, or one
 // TagLib does not understand, gives an empty tag.
