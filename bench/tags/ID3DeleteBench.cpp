@@ -1,8 +1,9 @@
-// Removing the tag of a 200 MB file against `cp` of the same file (goal: at
-// most 1.3 times). The removal also flushes its copy to the disk and replaces
-// the original, freeing its blocks, which plain cp does not; so the ratios to
-// cp followed by a flush, and to cp, flush and a rename over a file of the
-// same size (the same work done with the tools) are printed as well.
+// Removing the tag of a 200 MB file and of a 2 GB one (sparse) in one run.
+// The removal cuts the file in place and flushes it, so its cost should not
+// grow with the size: the goal is under 1 ms on top of the flush. The
+// baseline, measured in the same run on the same file, is that flush alone
+// (the same cut made by hand, then fsync timed); cp of the 200 MB file is
+// printed too, against which the old copying removal was measured.
 // Usage: id3delete_bench [FOLDER]   (default: the temporary folder)
 #include "Timing.h"
 #include "tags/ID3Module.h"
@@ -13,12 +14,11 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
-#include <functional>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -31,8 +31,8 @@ using bench::secondsOf;
 
 namespace {
 
-constexpr qsizetype kSize = 200 * 1024 * 1024;
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
+const QByteArray kTag = "TAG" + QByteArray(124, 'x') + char(17);
 
 void run(const char *program, const QByteArray &a, const QByteArray &b)
 {
@@ -44,12 +44,63 @@ void run(const char *program, const QByteArray &a, const QByteArray &b)
         std::abort();
 }
 
-void flush(const QByteArray &path)
+int openOrDie(const QByteArray &path, int flags)
 {
-    const int fd = ::open(path.constData(), O_RDONLY);
-    if (fd < 0 || ::fsync(fd) != 0)
+    const int fd = ::open(path.constData(), flags | O_CLOEXEC, 0644);
+    if (fd < 0)
+        std::abort();
+    return fd;
+}
+
+off_t sizeOf(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        std::abort();
+    return st.st_size;
+}
+
+// Puts the tag back at the end and flushes, so every round starts from a clean file.
+void retag(const QByteArray &path)
+{
+    const int fd = openOrDie(path, O_WRONLY);
+    if (::pwrite(fd, kTag.constData(), 128, sizeOf(fd)) != 128 || ::fsync(fd) != 0)
         std::abort();
     ::close(fd);
+}
+
+struct Result {
+    double flush;  // the cut by hand, fsync timed alone
+    double remove; // ID3Delete
+};
+
+Result measure(const QByteArray &path, off_t audioSize)
+{
+    std::vector<double> flushTimes, removeTimes;
+    for (int r = 0; r < kRounds; ++r) {
+        retag(path);
+        const int fd = openOrDie(path, O_RDWR);
+        if (::ftruncate(fd, audioSize) != 0)
+            std::abort();
+        flushTimes.push_back(secondsOf([&] {
+            if (::fsync(fd) != 0)
+                std::abort();
+        }));
+        ::close(fd);
+
+        retag(path);
+        removeTimes.push_back(secondsOf([&] { ID3Delete(QFile::decodeName(path)); }));
+        if (QFile(QFile::decodeName(path)).size() != audioSize)
+            std::abort();
+    }
+    return {median(flushTimes), median(removeTimes)};
+}
+
+void print(const char *what, const Result &r)
+{
+    const double extra = (r.remove - r.flush) * 1e3;
+    std::printf("%-22s ID3Delete %7.3f ms, fsync alone %7.3f ms, ratio %.2fx; beyond the fsync %.3f ms (goal < 1 ms) %s\n",
+                what, r.remove * 1e3, r.flush * 1e3, r.remove / r.flush, extra, extra < 1.0 ? "met" : "MISSED");
 }
 
 } // namespace
@@ -60,51 +111,38 @@ int main(int argc, char **argv)
     const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
     QTemporaryDir dir(base + QStringLiteral("/kestrune-bench-XXXXXX"));
     const QByteArray song = QFile::encodeName(dir.filePath(QStringLiteral("song.mp3")));
+    const QByteArray big = QFile::encodeName(dir.filePath(QStringLiteral("big.mp3")));
     const QByteArray copy = QFile::encodeName(dir.filePath(QStringLiteral("copy.mp3")));
-    const QByteArray victim = QFile::encodeName(dir.filePath(QStringLiteral("victim.mp3")));
-    const QByteArray tag = "TAG" + QByteArray(124, 'x') + char(17);
+
+    constexpr off_t kSongSize = 200 * 1024 * 1024;
+    constexpr off_t kBigSize = off_t(2) * 1024 * 1024 * 1024;
     {
-        QByteArray data(kSize, Qt::Uninitialized);
+        QByteArray data(kSongSize, Qt::Uninitialized);
         QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
         QFile f(QFile::decodeName(song));
-        if (!f.open(QIODevice::WriteOnly) || f.write(data) != kSize || f.write(tag) != 128)
+        if (!f.open(QIODevice::WriteOnly) || f.write(data) != kSongSize)
             return 1;
     }
-    flush(song);
-    run("cp", song, victim);
-    flush(victim);
-    auto retag = [&] {
-        QFile f(QFile::decodeName(song));
-        if (!f.open(QIODevice::Append) || f.write(tag) != 128)
-            std::abort();
-    };
+    {
+        // 2 GB with a few real blocks at its start, the rest a hole.
+        const int fd = openOrDie(big, O_WRONLY | O_CREAT | O_TRUNC);
+        QByteArray head(1 << 20, 'a');
+        if (::pwrite(fd, head.constData(), size_t(head.size()), 0) != head.size() || ::ftruncate(fd, kBigSize) != 0)
+            return 1;
+        ::close(fd);
+    }
 
-    std::vector<double> cpTimes, cpFlushTimes, replaceTimes, deleteTimes;
+    std::vector<double> cpTimes;
     for (int r = 0; r < kRounds; ++r) {
         cpTimes.push_back(secondsOf([&] { run("cp", song, copy); }));
         ::unlink(copy.constData());
-        cpFlushTimes.push_back(secondsOf([&] {
-            run("cp", song, copy);
-            flush(copy);
-        }));
-        ::unlink(copy.constData());
-        replaceTimes.push_back(secondsOf([&] {
-            run("cp", song, copy);
-            flush(copy);
-            if (::rename(copy.constData(), victim.constData()) != 0)
-                std::abort();
-        }));
-        deleteTimes.push_back(secondsOf([&] { ID3Delete(QFile::decodeName(song)); }));
-        if (QFile(QFile::decodeName(song)).size() != kSize)
-            std::abort();
-        retag();
     }
-    const double c = median(cpTimes), cf = median(cpFlushTimes), cr = median(replaceTimes), d = median(deleteTimes);
-    std::printf("200 MB file in %s, median of %d rounds\n", qPrintable(base), kRounds);
-    std::printf("cp:           %.1f ms\n", c * 1e3);
-    std::printf("cp + fsync:   %.1f ms\n", cf * 1e3);
-    std::printf("cp + fsync + rename over a 200 MB file: %.1f ms\n", cr * 1e3);
-    std::printf("ID3Delete:    %.1f ms  ratio to cp %.2fx (goal <= 1.30) %s; to cp + fsync %.2fx; to cp + fsync + rename %.2fx\n",
-                d * 1e3, d / c, d / c <= 1.3 ? "met" : "MISSED", d / cf, d / cr);
+    const Result small = measure(song, kSongSize);
+    const Result large = measure(big, kBigSize);
+
+    std::printf("in %s, median of %d rounds\n", qPrintable(base), kRounds);
+    print("200 MB file:", small);
+    print("2 GB file (sparse):", large);
+    std::printf("%-22s cp %.1f ms; ID3Delete / cp %.4fx\n", "200 MB file:", median(cpTimes) * 1e3, small.remove / median(cpTimes));
     return 0;
 }

@@ -6,12 +6,9 @@
 #include "tags/GenreTable.h"
 
 #include <QLocale>
-#include <QRandomGenerator>
 
 #include <cerrno>
-#include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -32,8 +29,6 @@ constexpr int kAlbumAt = 63;
 constexpr int kYearAt = 93;
 constexpr int kCommentAt = 97;
 constexpr int kGenreAt = 127;
-
-const QString kTempPrefix = QStringLiteral("Temp_");
 
 [[noreturn]] void throwErrno(int err) { throw Failure::fromErrno(err); }
 
@@ -232,130 +227,6 @@ bool writeAll(int fd, const char *data, size_t size, off_t at)
     return true;
 }
 
-// The temporary file of ID3Delete: a name no file has, removed again unless
-// it was renamed into place.
-class TempFile {
-public:
-    TempFile(int dirFd, const QByteArray &fileName) : dirFd_(dirFd)
-    {
-        // "Temp_" + name + ".xxxxxx", shortened to fit a file name when the
-        // name is long. A left-over "Temp_" + name is never touched.
-        const QByteArray prefix = kTempPrefix.toUtf8();
-        QByteArray base = fileName;
-        const qsizetype room = NAME_MAX - prefix.size() - 7;
-        if (base.size() > room) {
-            qsizetype cut = room;
-            while (cut > 0 && (quint8(base.at(cut)) & 0xC0) == 0x80) // keep UTF-8 characters whole
-                --cut;
-            base.truncate(cut);
-        }
-        static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            QByteArray name = prefix + base + '.';
-            for (int k = 0; k < 6; ++k)
-                name.append(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
-            const int fd = ::openat(dirFd_, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd >= 0) {
-                fd_ = fd;
-                name_ = name;
-                return;
-            }
-            if (errno != EEXIST)
-                throwErrno(errno);
-        }
-        throwErrno(EEXIST);
-    }
-    ~TempFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        if (!name_.isEmpty())
-            ::unlinkat(dirFd_, name_.constData(), 0);
-    }
-    TempFile(const TempFile &) = delete;
-    TempFile &operator=(const TempFile &) = delete;
-
-    int fd() const { return fd_; }
-    void close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR)
-            throwErrno(errno);
-    }
-    void renameTo(const char *fileName)
-    {
-        if (::renameat(dirFd_, name_.constData(), dirFd_, fileName) != 0)
-            throwErrno(errno);
-        name_.clear();
-    }
-
-private:
-    int dirFd_;
-    int fd_ = -1;
-    QByteArray name_;
-};
-
-// Starts writing the copied bytes to the disk while the copy goes on, so the
-// flush before the rename has little left to wait for. Only a hint: the
-// flush reports any write failure.
-void startWriteBack(int fd, off_t from, off_t to)
-{
-    if (to > from)
-        (void)::sync_file_range(fd, from, to - from, SYNC_FILE_RANGE_WRITE);
-}
-
-// Copies the first count bytes of in to out, in order. The kernel copies
-// without a round trip through user memory where it can; otherwise one
-// 64 KiB buffer is used, with a smaller read for the tail.
-void copyBytes(int in, int out, off_t count)
-{
-    constexpr off_t kWriteBackStep = 8 << 20;
-    off_t inAt = 0;
-    off_t outAt = 0;
-    off_t writtenBack = 0;
-    bool kernelCopy = true;
-    while (kernelCopy && inAt < count) {
-        const ssize_t n = ::copy_file_range(in, &inAt, out, &outAt, size_t(std::min(count - inAt, kWriteBackStep)), 0);
-        if (n > 0) {
-            startWriteBack(out, writtenBack, outAt);
-            writtenBack = outAt;
-            continue;
-        }
-        if (n == 0)
-            throwErrno(EIO); // the file shrank while it was copied
-        if (errno == EINTR)
-            continue;
-        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF)
-            kernelCopy = false;
-        else
-            throwErrno(errno);
-    }
-    constexpr size_t kChunk = 65536;
-    std::unique_ptr<char[]> buffer;
-    while (inAt < count) {
-        if (!buffer)
-            buffer = std::make_unique<char[]>(kChunk);
-        const size_t want = size_t(std::min<off_t>(count - inAt, off_t(kChunk)));
-        const ssize_t n = ::pread(in, buffer.get(), want, inAt);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throwErrno(errno);
-        }
-        if (n == 0)
-            throwErrno(EIO);
-        if (!writeAll(out, buffer.get(), size_t(n), outAt))
-            throwErrno(errno);
-        inAt += n;
-        outAt += n;
-        if (outAt - writtenBack >= kWriteBackStep || outAt == count) {
-            startWriteBack(out, writtenBack, outAt);
-            writtenBack = outAt;
-        }
-    }
-}
-
 } // namespace
 
 QString CutAtNull(const QString &text)
@@ -441,63 +312,33 @@ bool ID3Write(const QString &path, const ID3Tag &tag)
 
 void ID3Delete(const QString &path)
 {
-    const NativePath given(path);
-    // The tag goes from the file a link points to; the link stays a link.
-    std::unique_ptr<char, decltype(&std::free)> resolved(nullptr, &std::free);
-    const char *target = given.c_str();
-    struct stat linkStat;
-    if (::lstat(target, &linkStat) != 0)
-        throwErrno(errno);
-    if (S_ISLNK(linkStat.st_mode)) {
-        resolved.reset(::realpath(target, nullptr));
-        if (!resolved)
-            throwErrno(errno);
-        target = resolved.get();
+    const NativePath native(path);
+    // Cut in place: the file keeps its inode, links, owner, mode, extended
+    // attributes and ACLs, needs no room for a copy, and a crash leaves it
+    // either at its old length or at the new one.
+    int opened = ::open(native.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    const int openError = opened < 0 ? errno : 0;
+    if (opened < 0) {
+        // A file we may not write is an error only if it has a tag to remove.
+        if (openError != EACCES && openError != EPERM && openError != EROFS && openError != ETXTBSY)
+            throwErrno(openError);
+        opened = openOrThrow(native.c_str(), O_RDONLY | O_NONBLOCK);
     }
-
-    Fd in(openOrThrow(target, O_RDONLY | O_NONBLOCK));
-    struct stat st;
-    if (::fstat(in.get(), &st) != 0)
-        throwErrno(errno);
-    const off_t length = tagLength(in.get());
+    Fd fd(opened);
+    const off_t length = tagLength(fd.get());
     if (length <= kTagSize)
         return;
     char block[kTagSize];
-    readTagBlock(in.get(), length, block);
+    readTagBlock(fd.get(), length, block);
     if (!hasMarker(block))
         return;
-
-    const char *slash = std::strrchr(target, '/');
-    QByteArray folder;
-    const char *fileName = target;
-    if (slash) {
-        folder = slash == target ? QByteArray("/") : QByteArray(target, slash - target);
-        fileName = slash + 1;
-    } else {
-        folder = ".";
-    }
-    Fd dir(openOrThrow(folder.constData(), O_RDONLY | O_DIRECTORY));
-
-    TempFile temp(dir.get(), QByteArray(fileName));
-    struct stat tempStat;
-    if (::fstat(temp.fd(), &tempStat) != 0)
+    if (openError != 0)
+        throwErrno(openError);
+    if (::ftruncate(fd.get(), length - kTagSize) != 0)
         throwErrno(errno);
-    // Keep the owner where we may (root removing another user's tag); an
-    // ordinary user cannot give a file away, and then the copy is theirs.
-    if ((tempStat.st_uid != st.st_uid || tempStat.st_gid != st.st_gid) && ::fchown(temp.fd(), st.st_uid, st.st_gid) != 0
-        && errno != EPERM)
+    if (::fsync(fd.get()) != 0)
         throwErrno(errno);
-    if (::fchmod(temp.fd(), st.st_mode & 07777) != 0)
-        throwErrno(errno);
-    copyBytes(in.get(), temp.fd(), length - kTagSize);
-    if (::fsync(temp.fd()) != 0)
-        throwErrno(errno);
-    temp.close();
-    in.close();
-    temp.renameTo(fileName);
-    // Make the new name itself durable. The file is already replaced here, so
-    // a failure of this flush is no failure of the removal.
-    (void)::fsync(dir.get());
+    fd.close();
 }
 
 } // namespace kestrune

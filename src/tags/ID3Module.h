@@ -28,11 +28,11 @@ ID3Tag ID3Read(const QString &path);
 // none. Version is ignored. A failed write puts the file back as it was.
 bool ID3Write(const QString &path, const ID3Tag &tag);
 
-// Removes the tag of a tagged file. The shortened copy is written to a fresh
-// "Temp_" file beside it, flushed, and renamed over the file in one step, so
-// the file is always either whole or exactly without its tag. Untagged files
-// are not touched. On failure the temporary file is removed and the file is
-// left as it was.
+// Removes the tag of a tagged file by cutting its last 128 bytes off in
+// place and flushing the file, so it is always either whole or exactly
+// without its tag; the file stays the same file (links, owner, mode,
+// extended attributes). Untagged files are not touched, even when they may
+// not be written.
 void ID3Delete(const QString &path);
 
 // The text up to its first NUL character.

@@ -75,7 +75,7 @@ TEST(ID3DeleteCrash, KilledAnywhereTheFileIsWholeOrWithoutItsTag)
     ASSERT_EQ(readFile(song), audio);
     append(song, tag);
 
-    int kills = 0, keptWhole = 0, keptWithoutTag = 0, tempsLeft = 0;
+    int kills = 0, keptWhole = 0, keptWithoutTag = 0;
     const auto deadline = steady_clock::now() + seconds(20);
     while (kills < 120 && steady_clock::now() < deadline) {
         pid = startRemoval(song);
@@ -97,20 +97,14 @@ TEST(ID3DeleteCrash, KilledAnywhereTheFileIsWholeOrWithoutItsTag)
         }
         EXPECT_EQ(dir.read(kLeftOver), QByteArray("left over from an older removal"));
         EXPECT_EQ(dir.read(kOther), QByteArray("another song"));
-        // A killed run may leave its own temporary file, never anything else.
-        for (const QString &name : QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-            if (name == kSong || name == kLeftOver || name == kOther)
-                continue;
-            EXPECT_TRUE(name.startsWith(QStringLiteral("Temp_"))) << name.toStdString();
-            QFile::remove(dir.file(name));
-            ++tempsLeft;
-        }
+        // The tag is cut off in place: a killed run leaves no file behind.
+        const QStringList names = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+        EXPECT_EQ(names, (QStringList{kLeftOver, kOther, kSong})) << "kill " << kills;
     }
     std::cout << "removal " << runTime.count() / 1000 << " ms; " << kills << " kills: " << keptWhole << " whole, "
-              << keptWithoutTag << " without the tag, "
-              << tempsLeft << " temporary files left\n";
+              << keptWithoutTag << " without the tag\n";
     EXPECT_GE(kills, 10);
-    // The kills landed on both sides of the rename.
+    // The kills landed on both sides of the cut.
     EXPECT_GT(keptWhole, 0);
     EXPECT_GT(keptWithoutTag, 0);
 }

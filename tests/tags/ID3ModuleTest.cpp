@@ -11,9 +11,13 @@
 #include <QMap>
 
 #include <cerrno>
+#include <cstring>
+#include <functional>
 #include <iostream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 using namespace kestrune;
 using kestrune::test::TempDir;
@@ -328,12 +332,119 @@ TEST(ID3Delete, RemovesExactlyTheTagAndKeepsEverythingElse)
 TEST(ID3Delete, UntaggedAndShortFilesAreNotTouched)
 {
     TempDir dir;
+    ::chmod(dir.path().toUtf8().constData(), 0755);
     const QByteArray files[] = {{}, block("Tag only"), filler(127) + "T", filler(4096)};
     for (const QByteArray &content : files) {
         const QString path = dir.write(QStringLiteral("f.mp3"), content);
         const auto before = snapshot(dir.path());
         ID3Delete(path);
         EXPECT_EQ(snapshot(dir.path()), before) << content.size();
+        // Nothing to remove is no failure, even where the file may not be written.
+        ::chmod(path.toUtf8().constData(), 0444);
+        EXPECT_EQ(test::runAsNobody([&] { ID3Delete(path); }), test::kNoFailure) << content.size();
+        EXPECT_EQ(snapshot(dir.path()), before) << content.size();
+        QFile::remove(path);
+    }
+}
+
+// The tag is cut off in place: the file keeps being the same file, whatever
+// else points to it or is attached to it, and needs no room for a copy.
+TEST(ID3Delete, TheFileStaysTheSameFile)
+{
+    const QByteArray audio = filler(70000);
+    struct Case {
+        const char *name;
+        // Prepares the file; false skips the case, with the reason in skip.
+        std::function<bool(const QString &path, const QString &folder, std::string *skip)> setup;
+        std::function<void(const QString &path, const QString &folder)> check;
+        std::function<int(const std::function<void()> &)> run;
+    };
+    const auto direct = [](const std::function<void()> &fn) { return failureNumber(fn); };
+    const auto asNobody = [](const std::function<void()> &fn) { return test::runAsNobody(fn); };
+    const auto fullDisk = [](const std::function<void()> &fn) { return test::runWithFileSizeLimit(30000, fn); };
+    const auto nothing = [](const QString &, const QString &) {};
+    const QString otherName = QStringLiteral("別名.mp3");
+    const Case cases[] = {
+        {"a hard link: both names lose the tag",
+         [&](const QString &path, const QString &folder, std::string *) {
+             return ::link(QFile::encodeName(path).constData(), QFile::encodeName(folder + u'/' + otherName).constData()) == 0;
+         },
+         [&](const QString &, const QString &folder) {
+             QFile other(folder + u'/' + otherName);
+             ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+             EXPECT_EQ(other.readAll(), audio);
+         },
+         direct},
+        {"an extended attribute stays",
+         [](const QString &path, const QString &, std::string *skip) {
+             if (::setxattr(QFile::encodeName(path).constData(), "user.kestrune.rating", "5", 1, 0) == 0)
+                 return true;
+             *skip = std::string("the test folder's file system takes no user attributes: ") + std::strerror(errno);
+             return false;
+         },
+         [](const QString &path, const QString &) {
+             char value[8] = {};
+             EXPECT_EQ(::getxattr(QFile::encodeName(path).constData(), "user.kestrune.rating", value, sizeof value), 1);
+             EXPECT_STREQ(value, "5");
+         },
+         direct},
+        {"another user's file, removed by root: the owner stays",
+         [](const QString &path, const QString &, std::string *skip) {
+             if (!test::runningAsRoot()) {
+                 *skip = "needs root to give the file away";
+                 return false;
+             }
+             return ::chown(QFile::encodeName(path).constData(), test::kNobody, test::kNobody) == 0;
+         },
+         nothing, direct},
+        {"a read-only folder: the file itself may be written",
+         [](const QString &path, const QString &folder, std::string *) {
+             // Run as nobody when root, so the folder's refusal holds; the file is theirs.
+             if (test::runningAsRoot() && ::chown(QFile::encodeName(path).constData(), test::kNobody, test::kNobody) != 0)
+                 return false;
+             return ::chmod(QFile::encodeName(folder).constData(), 0555) == 0;
+         },
+         nothing, asNobody},
+        {"a nearly full disk: no copy needs room", [](const QString &, const QString &, std::string *) { return true; },
+         nothing, fullDisk},
+    };
+    for (const Case &c : cases) {
+        TempDir dir;
+        ::chmod(dir.path().toUtf8().constData(), 0755);
+        const QString folder = dir.file(QStringLiteral("music"));
+        QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("/song.mp3");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(audio + block("Title"));
+        f.close();
+        ::chmod(QFile::encodeName(path).constData(), 0664);
+        std::string skip;
+        if (!c.setup(path, folder, &skip)) {
+            ASSERT_FALSE(skip.empty()) << c.name;
+            std::cout << "[  SKIPPED ] " << c.name << ": " << skip << "\n";
+            ::chmod(QFile::encodeName(folder).constData(), 0755);
+            continue;
+        }
+        struct stat before;
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+        const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+        EXPECT_EQ(c.run([&] { ID3Delete(path); }), test::kNoFailure) << c.name;
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+
+        QFile after(path);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_EQ(after.readAll(), audio) << c.name;
+        struct stat now;
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &now), 0);
+        EXPECT_EQ(now.st_ino, before.st_ino) << c.name;
+        EXPECT_EQ(now.st_nlink, before.st_nlink) << c.name;
+        EXPECT_EQ(now.st_mode, before.st_mode) << c.name;
+        EXPECT_EQ(now.st_uid, before.st_uid) << c.name;
+        EXPECT_EQ(now.st_gid, before.st_gid) << c.name;
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), names) << c.name;
+        c.check(path, folder);
     }
 }
 
@@ -354,6 +465,7 @@ TEST(ID3Delete, FailuresLeaveEverythingAsItWasAndAreRaised)
 {
     TempDir dir;
     EXPECT_EQ(failureNumber([&] { ID3Delete(dir.file(QStringLiteral("missing.mp3"))); }), ENOENT);
+    EXPECT_EQ(failureNumber([&] { ID3Delete(dir.path()); }), EISDIR);
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 
     ::chmod(dir.path().toUtf8().constData(), 0755);
@@ -361,12 +473,12 @@ TEST(ID3Delete, FailuresLeaveEverythingAsItWasAndAreRaised)
     struct Case {
         const char *name;
         mode_t folderMode;
+        mode_t fileMode;
         int failure;
         bool needsRoot; // a file owned by someone else
     } cases[] = {
-        {"read-only folder: no copy can be made", 0555, EACCES, false},
-        {"sticky folder, another user's file: the rename is refused", 01777, EPERM, true},
-        {"the disk fills up during the copy", 0755, EFBIG, false},
+        {"read-only file", 0755, 0444, EACCES, false},
+        {"another user's file in a sticky folder", 01777, 0644, EACCES, true},
     };
     for (const Case &c : cases) {
         if (c.needsRoot && !test::runningAsRoot()) {
@@ -381,17 +493,10 @@ TEST(ID3Delete, FailuresLeaveEverythingAsItWasAndAreRaised)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(tagged);
         f.close();
-        QFile left(folder + QStringLiteral("/Temp_song.mp3"));
-        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
-        left.write("left over");
-        left.close();
-        ::chmod(path.toUtf8().constData(), 0644);
+        ::chmod(path.toUtf8().constData(), c.fileMode);
         ::chmod(folder.toUtf8().constData(), c.folderMode);
         const auto before = snapshot(folder);
-        if (c.failure == EFBIG)
-            EXPECT_EQ(test::runWithFileSizeLimit(30000, [&] { ID3Delete(path); }), c.failure) << c.name;
-        else
-            EXPECT_EQ(test::runAsNobody([&] { ID3Delete(path); }), c.failure) << c.name;
+        EXPECT_EQ(test::runAsNobody([&] { ID3Delete(path); }), c.failure) << c.name;
         EXPECT_EQ(snapshot(folder), before) << c.name;
         ::chmod(folder.toUtf8().constData(), 0755);
     }
