@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package needed to build, run and test Kestrune.
 # Idempotent: packages already present are skipped; sudo only when not root.
+# With --bench, also the other players the benchmarks compare against.
 set -euo pipefail
 
 PKGS=(
@@ -27,11 +28,15 @@ PKGS=(
   clang libclang-rt-14-dev
   libtag1-dev
   # test environment: display, window manager, sound server, tray host, session bus
-  xvfb xauth openbox x11-utils xdotool wmctrl imagemagick trayer
+  xvfb xauth openbox x11-utils xdotool wmctrl imagemagick trayer libxcb1-dev
   pulseaudio pulseaudio-utils dbus dbus-x11 libglib2.0-bin playerctl
   # test media
   sox libsox-fmt-all lame vorbis-tools bc
 )
+if [ "${1:-}" = "--bench" ]; then
+  # benchmarks only: start-up, memory and CPU measured beside two other players
+  PKGS+=(audacious qmmp)
+fi
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
