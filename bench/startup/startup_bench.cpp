@@ -3,7 +3,8 @@
 // Audacious and Qmmp where they are installed, in interleaved runs of one
 // session. For the two Qt programs the first paint is printed too.
 // Run inside tools/testenv.sh (it needs a display and a window manager):
-//   startup_bench [--runs N] [--roots FOLDER]   (FOLDER: a root for RootList.txt)
+//   startup_bench [--runs N] [--roots FOLDER] [--also BINARY]
+//   (FOLDER: a root for RootList.txt; BINARY: another build of kestrune, to compare two builds)
 #include "Timing.h"
 
 #include <QByteArray>
@@ -163,7 +164,10 @@ int main(int argc, char *argv[])
 {
     int runs = 7;
     QString roots;
+    QString also;
     for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--also") == 0)
+            also = QString::fromLocal8Bit(argv[i + 1]);
         if (std::strcmp(argv[i], "--runs") == 0)
             runs = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--roots") == 0)
@@ -188,6 +192,15 @@ int main(int argc, char *argv[])
     std::vector<Program> programs;
     programs.push_back({"kestrune", QFile::encodeName(kestrune), QFile::encodeName(app), true, {}, {}});
     programs.push_back({"empty Qt window", BASELINE_BINARY, QFile::encodeName(app), true, {}, {}});
+    if (!also.isEmpty()) {
+        // In a folder of its own, with the same root list.
+        const QString otherApp = dir.filePath(QStringLiteral("other"));
+        QDir().mkpath(otherApp);
+        QFile::copy(also, otherApp + QStringLiteral("/kestrune"));
+        QFile::copy(app + QStringLiteral("/RootList.txt"), otherApp + QStringLiteral("/RootList.txt"));
+        programs.push_back({"other kestrune", QFile::encodeName(otherApp + QStringLiteral("/kestrune")),
+                            QFile::encodeName(otherApp), true, {}, {}});
+    }
     for (const char *other : {"audacious", "qmmp"}) {
         const QString found = QStandardPaths::findExecutable(QString::fromLatin1(other));
         if (!found.isEmpty())

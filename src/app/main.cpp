@@ -94,7 +94,7 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &form1, [&form1] { form1.recordAndWriteSettings(); },
                      Qt::DirectConnection);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &form1, [&form1] { form1.endProgram(); });
-    form1.setDeferTree(true);
+    form1.setFastStart(true);
     form1.FormLoad();
     (new kestrune::Mpris(form1))->start(); // no session bus, or the name taken: runs on without it
     kestrune::StartupProbe::installIfAsked(&form1);

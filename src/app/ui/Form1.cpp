@@ -301,10 +301,12 @@ bool Form1::event(QEvent *e)
     const bool handled = QWidget::event(e);
     if (e->type() == QEvent::Paint && deferTree_ && !treeBuilt_) {
         treeBuilt_ = true;
-        // After the first paint, not before it.
+        // After the first paint, not before it; the mixer after the tree, as in the sequence.
         QTimer::singleShot(0, this, [this] {
             FailureReport formLoad(reporter_, QStringLiteral("FormLoad("));
             buildTreeAtStartUp(formLoad);
+            if (fastStart_)
+                openMixerAtStartUp(formLoad);
         });
     }
     return handled;

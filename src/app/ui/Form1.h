@@ -83,6 +83,15 @@ public:
     // outside the tree is listed and played with no node selected. A path that
     // is no folder is reported and changes nothing. Waits for the tree.
     void openFolder(const QString &path);
+    // The program's start-up: the window is mapped as soon as its place, size
+    // and caption are settled, before the fonts are set up (its first paint
+    // still waits for the whole sequence), and the tree and then the mixer
+    // come right after that first paint. Tests keep everything in sequence.
+    void setFastStart(bool fast)
+    {
+        fastStart_ = fast;
+        deferTree_ = fast;
+    }
 
     AppState &state() { return state_; }
     const WindowGeometry &storedGeometry() const { return form1Geometry_; }
@@ -156,12 +165,15 @@ private:
     void setUpFolders();
     void buildTreeAtStartUp(FailureReport &formLoad);
     bool deferTree_ = false;
+    bool fastStart_ = false;
     bool treeBuilt_ = false;
     bool treeReady_ = false;
     std::vector<std::function<void()>> afterTree_; // run once the tree is built
     void treeIsReady();
     void playFolderAlone(const QString &path);
     QString defaultRoot_;
+    void openMixerAtStartUp(FailureReport &formLoad);
+    void setProgramFonts();
     void setUpPlayback();
     void setUpMenu();
     void syncSpinner();

@@ -89,24 +89,39 @@ void Form1::FormLoad()
         Timer1->setInterval(100);
     });
 
-    // 7. Fonts.
-    formLoad.step([&] {
-        setProgramFont(this);
-        for (QWidget *w : std::initializer_list<QWidget *>{Label2, Label3, Label4, Label5, Label7, back, Environ,
-                                                            tagInfo, ListOpen, RootList, foward, pause, play, stop1,
-                                                            Text1})
-            setProgramFont(w);
-        TreeView1->setFont(back->font());
-        QFont stripFont = ListView1->font();
-        stripFont.setFamilies(back->font().families());
-        ListView1->setFont(stripFont);
-    });
+    // 7. Fonts. Nothing before the window's first paint needs them: a fast
+    // start maps the window first, then sets them.
+    auto fonts = [&] { formLoad.step([&] { setProgramFonts(); }); };
+    if (!fastStart_)
+        fonts();
 
     // 8. Geometry.
     formLoad.step([&] {
         applyOuterGeometry(this, form1Geometry_, QSize(kFirstStartWidth, kFirstStartHeight));
         FormResize();
     });
+    // Another window opening at start-up maps after this one, as it always
+    // did, so this window then waits for the end of the sequence to stay on top.
+    const bool mapNow = fastStart_ && state_.Form2Open != 1 && state_.Form3Open != 1 && state_.Form4Open != 1;
+    if (mapNow) {
+        // Mapped now, painted once the sequence has run: no paint comes before
+        // the event loop. Always-on-top is applied to the mapped window below.
+        // The controls are shown just after the map: sizing them (the strip's
+        // header measures its captions) would otherwise hold it back.
+        QList<QWidget *> controls;
+        for (QObject *child : children()) {
+            auto *w = qobject_cast<QWidget *>(child);
+            if (w && !w->isWindow() && !w->isHidden()) {
+                w->hide();
+                controls.append(w);
+            }
+        }
+        show();
+        for (QWidget *w : std::as_const(controls))
+            w->show();
+    }
+    if (fastStart_)
+        fonts();
 
     // 9. Prime the settings dialog: loaded hidden, then the same controls set again.
     formLoad.step([&] { loadEnvironment()->prime(formLoad); });
@@ -134,11 +149,30 @@ void Form1::FormLoad()
         Slider1->setValue(state_.volume);
     });
 
-    // 14. The mixer, and the stored volume's level.
+    // 14. The mixer, and the stored volume's level: a fast start connects to
+    // the sound server right after the first paint instead.
+    if (!fastStart_)
+        openMixerAtStartUp(formLoad);
+}
+
+void Form1::openMixerAtStartUp(FailureReport &formLoad)
+{
     formLoad.step([&] {
         if (!VolModule::OpenMixer(mixer_, VolumeControl, state_.volume))
             reporter_.report(QStringLiteral("Couldn't open the mixer."));
     });
+}
+
+void Form1::setProgramFonts()
+{
+    setProgramFont(this);
+    for (QWidget *w : std::initializer_list<QWidget *>{Label2, Label3, Label4, Label5, Label7, back, Environ, tagInfo,
+                                                        ListOpen, RootList, foward, pause, play, stop1, Text1})
+        setProgramFont(w);
+    TreeView1->setFont(back->font());
+    QFont stripFont = ListView1->font();
+    stripFont.setFamilies(back->font().families());
+    ListView1->setFont(stripFont);
 }
 
 } // namespace kestrune
