@@ -1,5 +1,6 @@
 #include "app/ui/Environment.h"
 #include "app/ui/Form1.h"
+#include "app/ui/PositionSlider.h"
 #include "app/ui/TaskTray.h"
 #include "folders/FolderTreeModel.h"
 #include "platform/Cp932.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -365,4 +367,118 @@ TEST_F(MainWindow, SavingForTheSessionWritesEverySettingAndPlaysOn)
     EXPECT_TRUE(ini.contains(QStringLiteral("Ver.="))) << ini.toStdString();
     EXPECT_FALSE(f.ended());
     EXPECT_TRUE(devices.device.audible());
+}
+
+// The program's own start-up maps the window first and connects to the sound
+// server after the first paint; what ends up on screen, in the mixer and in
+// the reports is what the start-up in sequence gives.
+TEST(FastStart, EndsWhereTheStartUpInSequenceEnds)
+{
+    app();
+    struct Case {
+        const char *name;
+        QByteArray status; // status.ini; empty: none
+        bool mixerOpens;
+        bool mapsEarly = true; // another window showing at start-up maps first, as it always did
+    } cases[] = {
+        {"first start", {}, true},
+        {"stored settings", sjis("[ボリューム]\r\nvolome=50\r\n[ウィンドウ情報]\r\nForm1Width=8000\r\nForm1Height=6500\r\n"
+                                 "[ウィンドウ表示]\r\nForm1Hold=1\r\n"),
+         true},
+        {"the file list window open at the last exit", sjis("[ウィンドウ情報]\r\nForm2Open=1\r\n"), true, false},
+        {"refused values and no sound server",
+         sjis("[ボリューム]\r\nvolome=150\r\n[再生方法]\r\nRepeatFileLoop=7\r\n"), false},
+    };
+    for (const Case &c : cases) {
+        struct Run {
+            test::TempDir dir;
+            test::RecordingReporter r;
+            test::FakeMixer mixer;
+            test::FakeDevices devices;
+            std::unique_ptr<Form1> form;
+        };
+        Run slow, fast;
+        test::TempDir music; // one tree for both, so that both show the same
+        for (Run *run : {&slow, &fast}) {
+            run->dir.write(QStringLiteral("RootList.txt"), music.path().toUtf8() + "\r\n");
+            if (!c.status.isEmpty())
+                run->dir.write(QStringLiteral("status.ini"), c.status);
+            run->mixer.opens = c.mixerOpens;
+            run->form = std::make_unique<Form1>(run->devices.platform(run->r, run->mixer), run->dir.path());
+        }
+        slow.form->FormLoad();
+        slow.form->show();
+
+        fast.form->setFastStart(true);
+        fast.form->FormLoad();
+        EXPECT_EQ(fast.form->isVisible(), c.mapsEarly) << c.name << ": mapped within the sequence";
+        EXPECT_EQ(fast.mixer.openCalls, 0) << c.name << ": the sound server waits for the first paint";
+        fast.form->show();
+        QElapsedTimer clock;
+        clock.start();
+        while (fast.mixer.openCalls == 0 && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(fast.mixer.openCalls, 1) << c.name;
+        EXPECT_EQ(fast.mixer.levels, slow.mixer.levels) << c.name;
+        EXPECT_EQ(fast.r.messages, slow.r.messages) << c.name;
+        EXPECT_EQ(fast.form->tree().count(), slow.form->tree().count()) << c.name;
+        EXPECT_EQ(fast.form->geometry(), slow.form->geometry()) << c.name;
+        EXPECT_EQ(fast.form->windowFlags(), slow.form->windowFlags()) << c.name;
+        EXPECT_EQ(fast.form->windowTitle(), slow.form->windowTitle()) << c.name;
+        EXPECT_EQ(fast.form->Slider1->value(), slow.form->Slider1->value()) << c.name;
+        // The main window's own controls, by their names.
+        for (QWidget *w : fast.form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (w->isWindow() || w->objectName().isEmpty())
+                continue;
+            auto *same = slow.form->findChild<QWidget *>(w->objectName(), Qt::FindDirectChildrenOnly);
+            ASSERT_NE(same, nullptr) << w->objectName().toStdString();
+            EXPECT_EQ(w->isVisible(), same->isVisible()) << c.name << " " << w->objectName().toStdString();
+            EXPECT_EQ(w->geometry(), same->geometry()) << c.name << " " << w->objectName().toStdString();
+            EXPECT_EQ(w->font(), same->font()) << c.name << " " << w->objectName().toStdString();
+        }
+        EXPECT_EQ(fast.form->grab().toImage(), slow.form->grab().toImage()) << c.name;
+    }
+}
+
+// The position slider skips redraws that would not move its handle, and
+// always ends up drawn where its value puts it.
+TEST(PositionSlider, RedrawsOnlyWhenTheHandleMovesAndShowsTheValue)
+{
+    app();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    };
+    QWidget window;
+    window.resize(200, 60);
+    auto *slider = new PositionSlider(Qt::Horizontal, &window);
+    auto *plain = new QSlider(Qt::Horizontal, &window); // the picture it must give
+    for (QSlider *s : {static_cast<QSlider *>(slider), plain}) {
+        s->setGeometry(0, s == plain ? 30 : 0, 98, 17);
+        s->setMaximum(300); // five minutes in seconds: about three seconds a pixel
+    }
+    PaintCounter counter;
+    slider->installEventFilter(&counter);
+    window.show();
+    QCoreApplication::processEvents();
+    counter.paints = 0;
+    for (int second = 1; second <= 150; ++second) {
+        slider->setValue(second);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GT(counter.paints, 10) << "the handle moved";
+    EXPECT_LT(counter.paints, 75) << "not once a second";
+    plain->setValue(150);
+    EXPECT_EQ(slider->grab().toImage(), plain->grab().toImage());
+    slider->setMaximum(600); // a new range moves the handle at once
+    plain->setMaximum(600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(slider->grab().toImage(), plain->grab().toImage());
 }

@@ -7,6 +7,7 @@
 #include "common/NumberText.h"
 #include "common/ui/ProgramFont.h"
 #include "app/StripTooltip.h"
+#include "app/ui/PositionSlider.h"
 #include "app/ui/TaskTray.h"
 #include "app/ui/TransportIcons.h"
 #include "app/ui/UpDown.h"
@@ -131,7 +132,7 @@ void Form1::buildControls()
     Slider1 = named(new QSlider(Qt::Horizontal, this), "Slider1");
     placeTwips(Slider1, 15, 1200, 1475, 255);
     Label4 = label("Label4", QStringLiteral("再生位置"), 120, 1560, 855, 255);
-    Slider2 = named(new QSlider(Qt::Horizontal, this), "Slider2");
+    Slider2 = named(new PositionSlider(Qt::Horizontal, this), "Slider2");
     placeTwips(Slider2, 15, 1800, 1475, 255);
     Label5 = label("Label5", QStringLiteral("/"), 0, 2040, 1455, 255);
     Label5->setAlignment(Qt::AlignCenter);
