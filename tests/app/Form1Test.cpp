@@ -390,9 +390,21 @@ TEST(FastStart, EndsWhereTheStartUpInSequenceEnds)
          sjis("[ボリューム]\r\nvolome=150\r\n[再生方法]\r\nRepeatFileLoop=7\r\n"), false},
     };
     for (const Case &c : cases) {
+        // A message box runs an event loop while it waits for the user: the
+        // mapped window gets painted behind it.
+        struct ModalReporter : test::RecordingReporter {
+            void report(const QString &text) override
+            {
+                messages << text;
+                QElapsedTimer shown;
+                shown.start();
+                while (shown.elapsed() < 100)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
+        };
         struct Run {
             test::TempDir dir;
-            test::RecordingReporter r;
+            ModalReporter r;
             test::FakeMixer mixer;
             test::FakeDevices devices;
             std::unique_ptr<Form1> form;

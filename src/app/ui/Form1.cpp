@@ -283,9 +283,14 @@ const QString &Form1::CurrentFolder() const { return playList_->CurrentFolder();
 
 void Form1::buildTreeAtStartUp(FailureReport &formLoad)
 {
+    makeTreeAtStartUp(formLoad);
+    treeIsReady();
+}
+
+void Form1::makeTreeAtStartUp(FailureReport &formLoad)
+{
     formLoad.step([&] { TreeMaking(); });
     formLoad.step([&] { tree_->select(1); });
-    treeIsReady();
 }
 
 void Form1::treeIsReady()
@@ -300,17 +305,29 @@ void Form1::treeIsReady()
 bool Form1::event(QEvent *e)
 {
     const bool handled = QWidget::event(e);
-    if (e->type() == QEvent::Paint && deferTree_ && !treeBuilt_) {
-        treeBuilt_ = true;
-        // After the first paint, not before it; the mixer after the tree, as in the sequence.
-        QTimer::singleShot(0, this, [this] {
-            FailureReport formLoad(reporter_, QStringLiteral("FormLoad("));
-            buildTreeAtStartUp(formLoad);
-            if (fastStart_)
-                openMixerAtStartUp(formLoad);
-        });
+    if (e->type() == QEvent::Paint && !painted_) {
+        painted_ = true;
+        afterFirstPaint();
     }
     return handled;
+}
+
+void Form1::afterFirstPaint()
+{
+    // A window mapped early may be painted behind a report box while the
+    // sequence still runs: what follows the paint waits for the sequence's end.
+    if (!deferTree_ || treeBuilt_ || !painted_ || !loaded_)
+        return;
+    treeBuilt_ = true;
+    // After the first paint, not before it; the mixer after the tree, as in
+    // the sequence, and what waits for the tree (a folder from outside) after both.
+    QTimer::singleShot(0, this, [this] {
+        FailureReport formLoad(reporter_, QStringLiteral("FormLoad("));
+        makeTreeAtStartUp(formLoad);
+        if (fastStart_)
+            openMixerAtStartUp(formLoad);
+        treeIsReady();
+    });
 }
 
 void Form1::TreeMaking()

@@ -164,6 +164,7 @@ private:
     QStringList stripWidthTexts() const;
     void setUpFolders();
     void buildTreeAtStartUp(FailureReport &formLoad);
+    void makeTreeAtStartUp(FailureReport &formLoad);
     bool deferTree_ = false;
     bool fastStart_ = false;
     bool treeBuilt_ = false;
@@ -172,6 +173,9 @@ private:
     void treeIsReady();
     void playFolderAlone(const QString &path);
     QString defaultRoot_;
+    bool painted_ = false;
+    bool loaded_ = false; // the start-up sequence has run
+    void afterFirstPaint();
     void openMixerAtStartUp(FailureReport &formLoad);
     void setProgramFonts();
     void setUpPlayback();

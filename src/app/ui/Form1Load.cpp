@@ -153,6 +153,9 @@ void Form1::FormLoad()
     // the sound server right after the first paint instead.
     if (!fastStart_)
         openMixerAtStartUp(formLoad);
+
+    loaded_ = true;
+    afterFirstPaint();
 }
 
 void Form1::openMixerAtStartUp(FailureReport &formLoad)
