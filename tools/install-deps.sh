@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package needed to build, run and test Kestrune.
 # Idempotent: packages already present are skipped; sudo only when not root.
-# With --bench, also the other players the benchmarks compare against.
+# With --bench, also Qmmp, which the start-up benchmark measures beside Audacious.
 set -euo pipefail
 
 PKGS=(
@@ -34,8 +34,8 @@ PKGS=(
   sox libsox-fmt-all lame vorbis-tools bc
 )
 if [ "${1:-}" = "--bench" ]; then
-  # benchmarks only: start-up, memory and CPU measured beside two other players
-  PKGS+=(audacious qmmp)
+  # benchmarks only: a second peer player for the start-up benchmark
+  PKGS+=(qmmp)
 fi
 
 SUDO=""
