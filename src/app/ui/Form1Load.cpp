@@ -106,8 +106,9 @@ void Form1::FormLoad()
     if (mapNow) {
         // Mapped now, painted once the sequence has run: no paint comes before
         // the event loop. Always-on-top is applied to the mapped window below.
-        // The controls are shown just after the map: sizing them (the strip's
-        // header measures its captions) would otherwise hold it back.
+        // The controls are shown just after the map, once they have their
+        // fonts: sizing them (the strip's header measures its captions) would
+        // otherwise hold the map back, and sizing them twice the first paint.
         QList<QWidget *> controls;
         for (QObject *child : children()) {
             auto *w = qobject_cast<QWidget *>(child);
@@ -117,11 +118,12 @@ void Form1::FormLoad()
             }
         }
         show();
+        fonts();
         for (QWidget *w : std::as_const(controls))
             w->show();
-    }
-    if (fastStart_)
+    } else if (fastStart_) {
         fonts();
+    }
 
     // 9. Prime the settings dialog: loaded hidden, then the same controls set again.
     formLoad.step([&] { loadEnvironment()->prime(formLoad); });
