@@ -41,11 +41,11 @@ void preferWorkingDemuxers()
 // Among decoders of equal rank the engine takes the first by name, which for
 // MP3 is the general codec library's: it brings some 40 MB of libraries into
 // the program for one format. The dedicated MP3 decoder does the same job. A
-// rank the user or the system raised is left alone.
+// rank the user or the system set (GST_PLUGIN_FEATURE_RANK) is left alone.
 void preferLightDecoders()
 {
     if (GstPluginFeature *f = gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec")) {
-        if (gst_plugin_feature_get_rank(f) <= GST_RANK_MARGINAL)
+        if (gst_plugin_feature_get_rank(f) == GST_RANK_MARGINAL)
             gst_plugin_feature_set_rank(f, GST_RANK_MARGINAL + 1);
         gst_object_unref(f);
     }
