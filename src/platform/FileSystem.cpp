@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QByteArray>
 
 #include <algorithm>
@@ -184,56 +186,10 @@ QStringList filesOf(const QString &folder)
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    std::string target = toBytes(path);
-    // Write through a link, so that a linked file stays linked.
-    if (char *real = ::realpath(target.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw pathFailure(errno, path);
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        throw pathFailure(err, path);
-    };
-    // Keep the old file's permissions; a new file gets the usual ones.
-    struct stat st;
-    mode_t mode = 0;
-    if (::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0)
-        fail(errno);
-    const char *p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        p += n;
-        left -= n;
-    }
-    if (::fsync(fd) != 0)
-        fail(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        throw pathFailure(err, path);
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        throw pathFailure(err, path);
+    try {
+        replaceFileContents(toBytes(path), bytes);
+    } catch (const Failure &f) {
+        throw pathFailure(int(f.number()), path);
     }
 }
 

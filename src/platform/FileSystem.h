@@ -71,9 +71,9 @@ private:
 QStringList filesOf(const QString &folder);
 
 
-// Replaces the file's contents atomically: a temporary file beside it, then a
-// rename. A link is written through to its target. Throws on failure; the old
-// file then stays as it was.
+// Replaces the file's contents atomically (see AtomicFile.h). A link is
+// written through to its target. Throws on failure; the old file then stays
+// as it was.
 void writeFileAtomically(const QString &path, const QByteArray &bytes);
 
 // A path as Qt's own file classes and dialogs give it. Qt shows each byte

@@ -49,13 +49,9 @@ ProfileFile ProfileFile::load(const QString &path)
 void ProfileFile::parse(const QByteArray &bytes)
 {
     lines_.clear();
-    // A hand-edited file may be UTF-8; it is read as such and written back in CP932.
-    bool nonAscii = false;
-    for (char c : bytes)
-        nonAscii = nonAscii || (uchar(c) & 0x80);
-    auto probe = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)QString(probe(bytes));
-    const bool utf8 = nonAscii && !probe.hasError();
+    // Each line keeps its bytes; only the lines the program writes are made
+    // anew, in CP932. A line is read as UTF-8 when it is valid UTF-8 (a hand
+    // edit), else as CP932, so a file that mixes both still matches.
     qsizetype start = 0;
     const qsizetype n = bytes.size();
     while (start < n) {
@@ -70,11 +66,11 @@ void ProfileFile::parse(const QByteArray &bytes)
             else
                 line.ending = bytes.mid(i, 1);
         }
-        line.text = utf8 ? QString::fromUtf8(line.raw) : cp932::decode(line.raw);
+        auto utf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString asUtf8 = utf8(line.raw);
+        line.text = utf8.hasError() ? cp932::decode(line.raw) : asUtf8;
         if (lines_.empty() && line.text.startsWith(QChar(0xFEFF)))
             line.text.remove(0, 1);
-        if (utf8)
-            line.raw = cp932::encode(line.text);
         start = i + line.ending.size();
         lines_.push_back(std::move(line));
     }

@@ -3,8 +3,10 @@
 // profile-file functions: section and key names match without regard to letter
 // case, blanks around names and values are dropped, a value enclosed in matching
 // quotation marks loses them, the first of duplicate sections or keys wins, and a
-// value is cut to 1023 bytes. Setting a key rewrites only that key's line; every
-// other byte of the file stays as it was. Lines the program writes end in CR LF.
+// value is cut to 1023 bytes. Setting a key rewrites only that key's line, in
+// CP932; every other line keeps its bytes, whatever their encoding (a line is
+// matched as UTF-8 when it is valid UTF-8, else as CP932). Lines the program
+// writes end in CR LF.
 #include <QByteArray>
 #include <QString>
 #include <vector>
@@ -28,8 +30,8 @@ public:
     QString value(const QString &section, const QString &key) const;
     void setValue(const QString &section, const QString &key, const QString &value);
 
-    // Replaces the file atomically (temporary file, then rename). False when it
-    // cannot be written; the old file then stays as it was.
+    // Replaces the file atomically (see AtomicFile.h). False when it cannot be
+    // written; the old file then stays as it was.
     bool save(const QString &path) const;
 
 private:

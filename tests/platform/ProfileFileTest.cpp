@@ -54,10 +54,29 @@ TEST(ProfileFile, ReadsCp932AndUtf8Files)
     EXPECT_EQ(sjis.value(section, QStringLiteral("volome")), QStringLiteral("50"));
     const ProfileFile utf8(QStringLiteral("\uFEFF[ボリューム]\nvolome=60\n").toUtf8());
     EXPECT_EQ(utf8.value(section, QStringLiteral("volome")), QStringLiteral("60"));
-    // A hand-edited UTF-8 file is written back in CP932.
-    ProfileFile edited(QStringLiteral("[ボリューム]\nvolome=60\n").toUtf8());
-    edited.setValue(section, QStringLiteral("volome"), QStringLiteral("70"));
-    EXPECT_EQ(edited.bytes(), cp932::encode(QStringLiteral("[ボリューム]\nvolome=70\n")));
+}
+
+TEST(ProfileFile, AHandEditedUtf8FileKeepsWhatTheProgramDoesNotWrite)
+{
+    // Comments, a key of the user's and the section lines stay byte for byte;
+    // the lines the program writes are CP932, and the mixed file reads back.
+    const QByteArray edited = QStringLiteral("; café ✓\r\n[ボリューム]\r\nvolome=60\r\nメモ=音量 ✓\r\n"
+                                             "[再生方法]\r\nRepeatFile=Ｏｎｅ\r\n").toUtf8();
+    ProfileFile p(edited);
+    EXPECT_EQ(p.value(QStringLiteral("ボリューム"), QStringLiteral("メモ")), QStringLiteral("音量 ✓"));
+    p.setValue(QStringLiteral("ボリューム"), QStringLiteral("volome"), QStringLiteral("70"));
+    p.setValue(QStringLiteral("再生方法"), QStringLiteral("RepeatFile"), QStringLiteral("全部"));
+    p.setValue(QStringLiteral("タグリスト"), QStringLiteral("Ver."), QStringLiteral("900"));
+    const QByteArray expected = QStringLiteral("; café ✓\r\n[ボリューム]\r\n").toUtf8() + "volome=70\r\n" +
+                                QStringLiteral("メモ=音量 ✓\r\n[再生方法]\r\n").toUtf8() +
+                                cp932::encode(QStringLiteral("RepeatFile=全部\r\n[タグリスト]\r\nVer.=900\r\n"));
+    EXPECT_EQ(p.bytes().toHex(' ').toStdString(), expected.toHex(' ').toStdString());
+
+    const ProfileFile again(p.bytes());
+    EXPECT_EQ(again.value(QStringLiteral("ボリューム"), QStringLiteral("volome")), QStringLiteral("70"));
+    EXPECT_EQ(again.value(QStringLiteral("ボリューム"), QStringLiteral("メモ")), QStringLiteral("音量 ✓"));
+    EXPECT_EQ(again.value(QStringLiteral("再生方法"), QStringLiteral("RepeatFile")), QStringLiteral("全部"));
+    EXPECT_EQ(again.value(QStringLiteral("タグリスト"), QStringLiteral("Ver.")), QStringLiteral("900"));
 }
 
 TEST(ProfileFile, SettingAKeyKeepsEveryOtherByte)
