@@ -17,6 +17,15 @@ QString SettingsFile::IniRead(const QString &section, const QString &key)
     return result;
 }
 
+bool SettingsFile::hasKey(const QString &section, const QString &key)
+{
+    if (!loaded_) {
+        profile_ = ProfileFile::load(path_);
+        loaded_ = true;
+    }
+    return profile_.contains(section, key);
+}
+
 void SettingsFile::IniWrite(const QString &section, const QString &key, const QString &value)
 {
     guarded(reporter_, QStringLiteral("IniWrite("), [&] { profile_.setValue(section, key, value); });

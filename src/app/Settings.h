@@ -33,6 +33,8 @@ public:
 
     // The value, or empty text. The file is read on the first call only.
     QString IniRead(const QString &section, const QString &key);
+    // Whether the file holds the key (a missing key and an empty value both read as empty text).
+    bool hasKey(const QString &section, const QString &key);
     // Sets the key in memory; commit() writes the file.
     void IniWrite(const QString &section, const QString &key, const QString &value);
     // Re-reads the file, so that what another program wrote meanwhile is kept.

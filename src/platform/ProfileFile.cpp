@@ -125,6 +125,12 @@ int ProfileFile::sectionEnd(int sectionLine) const
     return end;
 }
 
+bool ProfileFile::contains(const QString &section, const QString &key) const
+{
+    const int s = findSection(section);
+    return s >= 0 && findKey(s, key) >= 0;
+}
+
 QString ProfileFile::value(const QString &section, const QString &key) const
 {
     const int s = findSection(section);

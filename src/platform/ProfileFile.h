@@ -28,6 +28,8 @@ public:
 
     // The value, or empty text when the section or key is missing.
     QString value(const QString &section, const QString &key) const;
+    // Whether the section holds the key, with any value.
+    bool contains(const QString &section, const QString &key) const;
     void setValue(const QString &section, const QString &key, const QString &value);
 
     // Replaces the file atomically (see AtomicFile.h). False when it cannot be

@@ -194,37 +194,57 @@ bool PulseMixer::isOpen() const
     return d_->ready;
 }
 
-bool PulseMixer::findMasterVolume()
-{
-    if (!d_->ready)
-        return false;
-    struct Query {
-        pa_threaded_mainloop *loop;
-        bool found = false;
-        bool done = false;
-    } query{d_->loop};
+namespace {
+struct SinkQuery {
+    pa_threaded_mainloop *loop;
+    bool found = false;
+    bool done = false;
+    pa_volume_t level = PA_VOLUME_MUTED;
+};
+} // namespace
 
-    pa_threaded_mainloop_lock(d_->loop);
+// The default sink now: whether it exists, and its loudest channel's level.
+static SinkQuery queryDefaultSink(PulseMixer::Impl &d)
+{
+    SinkQuery query{d.loop};
+    if (!d.ready)
+        return query;
+    pa_threaded_mainloop_lock(d.loop);
     pa_operation *op = pa_context_get_sink_info_by_name(
-        d_->ctx, DefaultSink,
+        d.ctx, DefaultSink,
         [](pa_context *, const pa_sink_info *info, int eol, void *user) {
-            auto *q = static_cast<Query *>(user);
-            if (info)
+            auto *q = static_cast<SinkQuery *>(user);
+            if (info) {
                 q->found = true;
+                q->level = pa_cvolume_max(&info->volume);
+            }
             if (eol != 0)
                 q->done = true;
             pa_threaded_mainloop_signal(q->loop, 0);
         },
         &query);
     if (op) {
-        d_->waitFor([&] { return query.done || !d_->ready; }, d_->wait);
+        d.waitFor([&] { return query.done || !d.ready; }, d.wait);
         // The query lives on this stack: no answer may arrive after we leave.
         if (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
             pa_operation_cancel(op);
         pa_operation_unref(op);
     }
-    pa_threaded_mainloop_unlock(d_->loop);
-    return query.found;
+    pa_threaded_mainloop_unlock(d.loop);
+    return query;
+}
+
+bool PulseMixer::findMasterVolume()
+{
+    return queryDefaultSink(*d_).found;
+}
+
+std::optional<std::uint32_t> PulseMixer::masterLevel()
+{
+    const SinkQuery q = queryDefaultSink(*d_);
+    if (!q.found || !q.done)
+        return std::nullopt;
+    return std::uint32_t(q.level);
 }
 
 bool PulseMixer::setMasterLevel(std::uint32_t level)

@@ -27,6 +27,7 @@ public:
     bool open() override;
     bool isOpen() const override;
     bool findMasterVolume() override;
+    std::optional<std::uint32_t> masterLevel() override;
     bool setMasterLevel(std::uint32_t level) override;
     void close() override;
 

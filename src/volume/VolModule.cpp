@@ -12,6 +12,14 @@ std::uint32_t volumeLevel(int sliderValue)
     return static_cast<std::uint32_t>(std::lround(step / 100.0 * 65536.0));
 }
 
+int sliderValueOf(std::uint32_t level)
+{
+    if (level == 0)
+        return 0;
+    const double v = std::round(50.0 * std::log10(level / 655.36));
+    return int(std::clamp(v, 0.0, 100.0));
+}
+
 bool GetVolumeControl(Mixer &mixer, std::uint32_t componentType, std::uint32_t controlType,
                       MixerControl &control)
 {
@@ -38,6 +46,17 @@ bool OpenMixer(Mixer &mixer, MixerControl &control, int sliderValue)
         return false;
     GetVolumeControl(mixer, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERCONTROL_CONTROLTYPE_VOLUME, control);
     SetVolumeControl(mixer, control, volumeLevel(sliderValue));
+    return true;
+}
+
+bool OpenMixerAsItIs(Mixer &mixer, MixerControl &control, int &sliderValue)
+{
+    if (!mixer.open())
+        return false;
+    if (GetVolumeControl(mixer, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERCONTROL_CONTROLTYPE_VOLUME, control)) {
+        if (const auto level = mixer.masterLevel())
+            sliderValue = sliderValueOf(*level);
+    }
     return true;
 }
 

@@ -25,6 +25,10 @@ inline constexpr std::uint32_t MasterVolumeControlID = 1;
 // Values outside 0..100 are taken as the nearest end.
 std::uint32_t volumeLevel(int sliderValue);
 
+// The slider value that shows a level: the inverse of volumeLevel, rounded to the slider's
+// steps (0 for silence, 100 for the output's 100 % and above).
+int sliderValueOf(std::uint32_t level);
+
 // Looks up the control of the given line and type. True when found; then `control` is filled.
 // When not found, `control` is left as it was.
 bool GetVolumeControl(Mixer &mixer, std::uint32_t componentType, std::uint32_t controlType,
@@ -37,5 +41,10 @@ bool SetVolumeControl(Mixer &mixer, const MixerControl &control, std::uint32_t v
 // The start-up step: open the mixer; when it opens, find the volume control and send the level
 // of `sliderValue`. Returns whether the mixer opened; on false the caller shows its message.
 bool OpenMixer(Mixer &mixer, MixerControl &control, int sliderValue);
+
+// The start-up step when no volume is stored (a first start): open the mixer and find the
+// control, sending nothing, so the output keeps its level; `sliderValue` takes the value
+// that shows that level, or stays as it was when the level cannot be read.
+bool OpenMixerAsItIs(Mixer &mixer, MixerControl &control, int &sliderValue);
 
 } // namespace kestrune::VolModule

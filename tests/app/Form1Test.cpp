@@ -83,7 +83,9 @@ TEST_F(MainWindow, StartUpSetsEveryControl)
     EXPECT_FALSE(f.Timer1->isActive());
     EXPECT_EQ(f.Timer1->interval(), 100);
     EXPECT_EQ(f.Slider1->maximum(), 100);
-    EXPECT_EQ(f.Slider1->value(), 0);
+    // No stored volume: the slider shows the output's level (80 %) and nothing is sent.
+    EXPECT_EQ(f.Slider1->value(), 95);
+    EXPECT_TRUE(mixer.levels.empty());
     EXPECT_EQ(f.ListView1->columnCount(), 9);
     EXPECT_EQ(f.ListView1->headerItem()->text(7), QStringLiteral("ｻｲｽ(MB)"));
     struct Named {

@@ -83,6 +83,37 @@ TEST(Volume, StoredVolumeReachesTheSinkAndTheSliderMovesIt)
     EXPECT_TRUE(cp932::decode(app.readFile(QStringLiteral("status.ini"))).contains(QStringLiteral("volome=100\r\n")));
 }
 
+TEST(Volume, AFirstStartLeavesTheDesktopVolumeAsItIsAndTheSliderShowsIt)
+{
+    if (!e2e::inTestEnvironment())
+        GTEST_SKIP() << "runs inside tools/testenv.sh";
+    const QString sink = qEnvironmentVariable("KESTRUNE_TEST_SINK");
+    // About 79 %: no level the slider itself would send.
+    e2e::run(QStringLiteral("pactl"), {QStringLiteral("set-sink-volume"), sink, QStringLiteral("52000")});
+    ASSERT_EQ(sinkLevel(), 52000);
+    e2e::App app; // no status.ini at all
+    app.start();
+    const QString id = app.waitForWindow(kMainTitle);
+    ASSERT_FALSE(id.isEmpty()) << app.output().toStdString();
+    QThread::msleep(1500);
+    EXPECT_EQ(sinkLevel(), 52000) << "the sink is left as it was";
+    e2e::App::closeWindow(id);
+    ASSERT_TRUE(app.waitForExit());
+    EXPECT_EQ(sinkLevel(), 52000);
+    EXPECT_TRUE(app.reports().isEmpty()) << app.reports().join(u'\n').toStdString();
+    // The slider stood at the sink's level: 79 % is slider 95.
+    const QString ini = cp932::decode(app.readFile(QStringLiteral("status.ini")));
+    EXPECT_TRUE(ini.contains(QStringLiteral("[ボリューム]\r\nvolome=95\r\n"))) << ini.toStdString();
+
+    // From then on the stored value is applied.
+    app.writeFile(QStringLiteral("status.ini"), settings(50));
+    app.start();
+    ASSERT_FALSE(app.waitForWindow(kMainTitle).isEmpty());
+    EXPECT_TRUE(waitForSinkLevel(6554)) << "stored 50 is 10 %: " << sinkLevel();
+    e2e::App::closeWindow(app.waitForWindow(kMainTitle));
+    ASSERT_TRUE(app.waitForExit());
+}
+
 TEST(Volume, WithoutASoundServerTheMixerMessageShowsAndTheProgramRunsOn)
 {
     if (!e2e::inTestEnvironment())

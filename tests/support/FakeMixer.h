@@ -11,6 +11,7 @@ class FakeMixer : public Mixer {
 public:
     bool opens = true;        // what open() will answer
     bool hasControl = true;   // what findMasterVolume() will answer while open
+    std::uint32_t level = 52429; // the output's level now (80 %), as masterLevel() reads it
     int openCalls = 0;
     std::vector<std::uint32_t> levels; // taken by setMasterLevel, in order
 
@@ -22,6 +23,12 @@ public:
     }
     bool isOpen() const override { return open_; }
     bool findMasterVolume() override { return open_ && hasControl; }
+    std::optional<std::uint32_t> masterLevel() override
+    {
+        if (!open_ || !hasControl)
+            return std::nullopt;
+        return levels.empty() ? level : levels.back();
+    }
     bool setMasterLevel(std::uint32_t level) override
     {
         if (!open_)

@@ -72,6 +72,22 @@ TEST_F(PulseMixerTest, StartUpSetsTheStoredVolumeAndTheSliderMovesTheSink)
     EXPECT_FALSE(SetVolumeControl(mixer, control, 655));
 }
 
+TEST_F(PulseMixerTest, AFirstStartReadsTheLevelAndLeavesTheSinkAlone)
+{
+    ASSERT_EQ(server.pactl({QStringLiteral("set-sink-volume"), QStringLiteral("@DEFAULT_SINK@"), QStringLiteral("52429"),
+                            QStringLiteral("39322")}), 0);
+    PulseMixer mixer;
+    MixerControl control;
+    int slider = 0;
+    ASSERT_TRUE(OpenMixerAsItIs(mixer, control, slider));
+    EXPECT_EQ(mixer.masterLevel(), std::optional<std::uint32_t>(52429)) << "the louder channel";
+    EXPECT_EQ(slider, 95);
+    ASSERT_TRUE(mixer.flush(2s));
+    EXPECT_EQ(server.sinkVolume(), (std::vector<std::uint32_t>{52429, 39322}));
+    mixer.close();
+    EXPECT_EQ(mixer.masterLevel(), std::nullopt);
+}
+
 TEST_F(PulseMixerTest, KeepsTheBalanceAndFollowsTheDefaultOutput)
 {
     PulseMixer mixer;

@@ -87,3 +87,35 @@ TEST(OpenMixer, SendsTheStoredVolumeOnlyWhenOpen)
     EXPECT_FALSE(SetVolumeControl(closed, none, volumeLevel(80)));
     EXPECT_TRUE(closed.levels.empty());
 }
+
+TEST(OpenMixer, WithNoStoredVolumeTheOutputKeepsItsLevelAndTheSliderShowsIt)
+{
+    // The slider value that shows a level, and back: every slider value survives the round trip
+    // to a level its slider step gives.
+    struct Row {
+        std::uint32_t level;
+        int slider;
+    } rows[] = {{0, 0}, {655, 0}, {6554, 50}, {32768, 85}, {52429, 95}, {65536, 100}, {98304, 100}};
+    for (const Row &r : rows)
+        EXPECT_EQ(sliderValueOf(r.level), r.slider) << r.level;
+    for (int v = 0; v <= 100; ++v)
+        EXPECT_EQ(volumeLevel(sliderValueOf(volumeLevel(v))), volumeLevel(v)) << v;
+
+    FakeMixer mixer; // at 80 %
+    MixerControl control;
+    int slider = 0;
+    EXPECT_TRUE(OpenMixerAsItIs(mixer, control, slider));
+    EXPECT_EQ(slider, 95);
+    EXPECT_TRUE(mixer.levels.empty()) << "nothing is sent";
+    EXPECT_NE(control.dwControlID, 0u) << "the slider moves the output afterwards";
+
+    FakeMixer noControl;
+    noControl.hasControl = false;
+    slider = 7;
+    EXPECT_TRUE(OpenMixerAsItIs(noControl, control, slider));
+    EXPECT_EQ(slider, 7);
+    FakeMixer closed;
+    closed.opens = false;
+    EXPECT_FALSE(OpenMixerAsItIs(closed, control, slider));
+    EXPECT_TRUE(closed.levels.empty());
+}

@@ -193,6 +193,8 @@ private:
     WindowGeometry form1Geometry_;
     SettingsFile settings_;
     bool shutDown_ = false;
+    // status.ini holds a volume; without one (a first start) the output keeps its level.
+    bool volumeStored_ = false;
 
     std::array<QString, 9> stripStoredText_;
     std::array<int, 9> stripAppliedPixels_{};

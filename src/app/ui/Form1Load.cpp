@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
@@ -68,6 +69,7 @@ void Form1::FormLoad()
 
     // 2. Settings.
     formLoad.step([&] { readSettings(settings_, formLoad, state_, form1Geometry_); });
+    volumeStored_ = settings_.hasKey(sections::Volume, QStringLiteral("volome"));
 
     // 3. The folder tree; its first node is selected without listing it (an
     // empty tree fails here, as a refused value does). Nothing later in the
@@ -146,6 +148,8 @@ void Form1::FormLoad()
     // 13. The volume slider. A stored value it cannot take is a failure, not clamped.
     formLoad.step([&] {
         Slider1->setMaximum(100);
+        if (!volumeStored_)
+            return;
         if (state_.volume < Slider1->minimum() || state_.volume > Slider1->maximum())
             throw Failure::invalidValue();
         Slider1->setValue(state_.volume);
@@ -162,8 +166,18 @@ void Form1::FormLoad()
 
 void Form1::openMixerAtStartUp(FailureReport &formLoad)
 {
+    // With no stored volume the desktop's volume stays as it is and the slider shows it.
     formLoad.step([&] {
-        if (!VolModule::OpenMixer(mixer_, VolumeControl, state_.volume))
+        bool opened = false;
+        if (volumeStored_) {
+            opened = VolModule::OpenMixer(mixer_, VolumeControl, state_.volume);
+        } else {
+            int shown = Slider1->value();
+            opened = VolModule::OpenMixerAsItIs(mixer_, VolumeControl, shown);
+            const QSignalBlocker quiet(Slider1); // showing the level must not send it
+            Slider1->setValue(shown);
+        }
+        if (!opened)
             reporter_.report(QStringLiteral("Couldn't open the mixer."));
     });
 }
