@@ -194,6 +194,10 @@ void TagGridModel::editorChanged(int row, int column, Editor editor, const QStri
 {
     if (row < 0 || row >= rowCount() || column < kFixedColumns || column >= ColumnCount)
         return;
+    // Loading a cell into an editor, or moving between cells, changes no text:
+    // only a real change marks the row, so Apply never writes a file nobody edited.
+    if (cell(row, column) == text)
+        return;
     setCell(row, column, text);
     if (editor != Editor::Version)
         setCell(row, Version, kID3v1);

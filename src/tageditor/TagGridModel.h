@@ -65,7 +65,8 @@ public:
 
     // An edit through Text1 or Combo1: the cell takes the text, the row is
     // marked "ID3v1". Through Combo2: the cell takes the text, nothing more.
-    // A row outside the grid is no cell: nothing happens.
+    // A text equal to the cell's is no edit, and a row outside the grid is no
+    // cell: nothing happens.
     void editorChanged(int row, int column, Editor editor, const QString &text);
 
     // Writes, removes and renames in row order, then reloads. A failure ends

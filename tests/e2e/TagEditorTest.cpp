@@ -53,6 +53,21 @@ void type(const QString &text)
     QThread::msleep(150);
 }
 
+// The editor beside the main window, its columns as kWidths gives them.
+QString editorSettings()
+{
+    QString ini = QStringLiteral("[ウィンドウ情報]\r\nForm1Width=7095\r\nForm1Height=5520\r\nForm1Top=0\r\nForm1Left=0\r\n"
+                                 "Form4Width=18000\r\nForm4Height=7500\r\nForm4Top=0\r\nForm4Left=7500\r\n"
+                                 "[タグリスト]\r\n");
+    const QStringList keys = {QStringLiteral("FilePath"), QStringLiteral("FileSize"), QStringLiteral("FileName"),
+                              QStringLiteral("SongName"), QStringLiteral("Artist"),   QStringLiteral("Album"),
+                              QStringLiteral("year"),     QStringLiteral("Comment"),  QStringLiteral("Genre"),
+                              QStringLiteral("Ver.")};
+    for (int c = 0; c < 10; ++c)
+        ini += keys[c] + u'=' + QString::number(kWidths[c] * 15) + QStringLiteral("\r\n");
+    return ini;
+}
+
 QString settingsText(const e2e::App &app) { return cp932::decode(app.readFile(QStringLiteral("status.ini"))); }
 
 int settingValue(const QString &ini, const QString &section, const QString &key)
@@ -87,16 +102,8 @@ TEST(TagEditor, EditApplyAndKeepTheColumnWidths)
     put(QStringLiteral("c.mp3"), body);
 
     e2e::App app;
-    QString ini = QStringLiteral("[ウィンドウ情報]\r\nForm1Width=7095\r\nForm1Height=5520\r\nForm1Top=0\r\nForm1Left=0\r\n"
-                                 "Form4Width=18000\r\nForm4Height=7500\r\nForm4Top=0\r\nForm4Left=7500\r\n"
-                                 "[タグリスト]\r\n");
-    const QStringList keys = {QStringLiteral("FilePath"), QStringLiteral("FileSize"), QStringLiteral("FileName"),
-                              QStringLiteral("SongName"), QStringLiteral("Artist"),   QStringLiteral("Album"),
-                              QStringLiteral("year"),     QStringLiteral("Comment"),  QStringLiteral("Genre"),
-                              QStringLiteral("Ver.")};
-    for (int c = 0; c < 10; ++c)
-        ini += keys[c] + u'=' + QString::number(kWidths[c] * 15) + QStringLiteral("\r\n");
-    app.writeFile(QStringLiteral("status.ini"), cp932::encode(ini));
+    app.writeFile(QStringLiteral("status.ini"), cp932::encode(editorSettings()));
+    QString ini;
 
     app.start();
     const QString main = app.waitForWindow(kMainTitle);
@@ -175,5 +182,67 @@ TEST(TagEditor, EditApplyAndKeepTheColumnWidths)
     app.start();
     ASSERT_FALSE(app.waitForWindow(kEditorTitle).isEmpty()) << "an editor open at exit opens at start-up";
     e2e::App::closeWindow(app.waitForWindow(kMainTitle));
+    ASSERT_TRUE(app.waitForExit());
+}
+
+TEST(TagEditor, ClickingThroughEveryCellWritesNothingAndOneTitleChangesOneFile)
+{
+    if (!e2e::inTestEnvironment())
+        GTEST_SKIP() << "runs inside tools/testenv.sh";
+    QTemporaryDir music;
+    ASSERT_TRUE(music.isValid());
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(music.path()));
+    auto restoreTmp = qScopeGuard([&] { qputenv("TMPDIR", oldTmp); });
+    const QByteArray body(3000, '\x33');
+    const QByteArray readme("a short readme.\n");
+    auto put = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(QDir(music.path()).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    auto read = [&](const QString &name) {
+        QFile f(QDir(music.path()).filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    };
+    put(QStringLiteral("song.mp3"), body); // no tag
+    put(QStringLiteral("readme.txt"), readme);
+
+    e2e::App app;
+    app.writeFile(QStringLiteral("status.ini"), cp932::encode(editorSettings()));
+    app.start();
+    const QString main = app.waitForWindow(kMainTitle);
+    ASSERT_FALSE(main.isEmpty()) << app.output().toStdString();
+    e2e::App::click(main, 48, 252); // tagInfo
+    const QString editor = app.waitForWindow(kEditorTitle);
+    ASSERT_FALSE(editor.isEmpty()) << app.output().toStdString();
+    QThread::msleep(500);
+
+    // Every cell, forth and back: the editors take each cell's text in turn.
+    for (int row = 0; row < 2; ++row)
+        for (int column = 2; column < 10; ++column)
+            clickCell(editor, row, column);
+    for (int row = 1; row >= 0; --row)
+        for (int column = 9; column >= 2; --column)
+            clickCell(editor, row, column);
+    e2e::App::screenshot(editor, QStringLiteral("tageditor-clicked-through.png"));
+    e2e::App::click(editor, 110, 28); // Command2, apply
+    QThread::msleep(500);
+    EXPECT_EQ(read(QStringLiteral("readme.txt")), readme);
+    EXPECT_EQ(read(QStringLiteral("song.mp3")), body);
+
+    // readme.txt sorts first: the song is row 1.
+    clickCell(editor, 1, 3);
+    type(QStringLiteral("Only This"));
+    e2e::App::click(editor, 110, 28);
+    QThread::msleep(500);
+    EXPECT_EQ(read(QStringLiteral("readme.txt")), readme);
+    const QByteArray song = read(QStringLiteral("song.mp3"));
+    EXPECT_EQ(song.left(body.size()), body);
+    EXPECT_EQ(song.mid(body.size()).toHex().toStdString(),
+              (QByteArray("TAG") + FitBytes(QStringLiteral("Only This"), 30) + QByteArray(94, '\0') + char(12))
+                  .toHex().toStdString());
+    EXPECT_TRUE(app.reports().isEmpty()) << app.reports().join(u'\n').toStdString();
+    e2e::App::closeWindow(main);
     ASSERT_TRUE(app.waitForExit());
 }

@@ -128,22 +128,44 @@ TEST_F(TagEditorWindow, EachColumnHasItsEditor)
     }
 }
 
-TEST_F(TagEditorWindow, AClickThatLoadsADifferentTextMarksTheRow)
+TEST_F(TagEditorWindow, OnlyAChangedTextMarksARowAndApplyLeavesUnmarkedFilesAsTheyWere)
 {
     // b.mp3 has no tag; the editor still holds "x".
     form->Text1->setText(QStringLiteral("x")); // types into the current cell (row 1, name)
     EXPECT_EQ(cell(0, C::FileName), QStringLiteral("x"));
     EXPECT_EQ(cell(0, C::Version), QStringLiteral("ID3v1")) << "typing before any click edits the current cell";
     form->model().revert();
-    clickCell(1, C::Title);
-    EXPECT_EQ(cell(1, C::Title), QString());
-    EXPECT_EQ(cell(1, C::Version), QStringLiteral("ID3v1"));
-    // The same cell again: the editor already holds its text, nothing changes.
-    form->model().revert();
+    EXPECT_EQ(cell(0, C::Version), QStringLiteral("ID3v1")) << "a.mp3 was tagged";
+    dir.write(QStringLiteral("readme.txt"), "sixteen bytes...");
+    form->TagListMaking(dir.path());
+    const QByteArray a = dir.read(QStringLiteral("a.mp3")), b = dir.read(QStringLiteral("b.mp3"));
+
+    // Loading each cell into its editor, whatever the editor held, changes no text and marks nothing.
     QSignalSpy changes(&form->model(), &QAbstractItemModel::dataChanged);
-    clickCell(1, C::Title);
+    for (int row = 0; row < 3; ++row)
+        for (int column = C::FileName; column <= C::Version; ++column)
+            clickCell(row, column);
+    for (int row = 2; row >= 0; --row)
+        for (int column = C::Version; column >= C::FileName; --column)
+            clickCell(row, column);
     EXPECT_EQ(changes.size(), 0);
     EXPECT_EQ(cell(1, C::Version), QStringLiteral("None"));
+    EXPECT_EQ(cell(2, C::Version), QString()) << "too short to hold a tag";
+    form->Command2->click();
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.messages.join(u'\n').toStdString();
+    EXPECT_EQ(dir.read(QStringLiteral("a.mp3")), a);
+    EXPECT_EQ(dir.read(QStringLiteral("b.mp3")), b);
+    EXPECT_EQ(dir.read(QStringLiteral("readme.txt")), QByteArray("sixteen bytes..."));
+
+    // A typed title marks its row alone.
+    clickCell(1, C::Title);
+    QTest::keyClicks(form->Text1, QStringLiteral("Bee"));
+    EXPECT_EQ(cell(1, C::Version), QStringLiteral("ID3v1"));
+    EXPECT_EQ(cell(2, C::Version), QString());
+    form->Command2->click();
+    EXPECT_EQ(dir.read(QStringLiteral("a.mp3")), a);
+    EXPECT_EQ(dir.read(QStringLiteral("b.mp3")).size(), b.size() + 128);
+    EXPECT_EQ(dir.read(QStringLiteral("readme.txt")), QByteArray("sixteen bytes..."));
 }
 
 TEST_F(TagEditorWindow, TheKeyboardMovesTheCellThatTypingEdits)

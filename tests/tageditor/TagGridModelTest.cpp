@@ -136,6 +136,10 @@ TEST_F(TagGrid, EditorsMarkTheRowExceptTheVersionList)
 {
     dir.write(QStringLiteral("a.mp3"), untagged(300));
     load();
+    // The cell's own text is no edit: nothing is marked.
+    grid.editorChanged(0, C::Title, E::Text, grid.cell(0, C::Title));
+    grid.editorChanged(0, C::Genre, E::Genre, grid.cell(0, C::Genre));
+    EXPECT_EQ(grid.cell(0, C::Version), QStringLiteral("None"));
     grid.editorChanged(0, C::Version, E::Version, QStringLiteral("whatever"));
     EXPECT_EQ(grid.cell(0, C::Version), QStringLiteral("whatever")) << "typed text of any kind";
     QStringList others;
