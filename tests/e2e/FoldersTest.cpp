@@ -24,6 +24,16 @@ QString visibleWindow(const e2e::App &app, const QString &title, int timeoutMs =
     return app.waitForWindow(title, timeoutMs);
 }
 
+// The tree's rows: their height and where the ball of a top-level row stands, in pixels.
+constexpr int kTreeRow = 18;
+constexpr int kBallX = 139;
+
+// One pixel of a screenshot as ImageMagick names its colour.
+std::string pixel(const QString &artifact, const QString &x, const QString &y)
+{
+    return e2e::run(s("convert"), {e2e::artifactPath(artifact), s("-format"), s("%[pixel:p{%1,%2}]").arg(x, y), s("info:")}).toStdString();
+}
+
 } // namespace
 
 TEST(Folders, TreeFileListAndTheirSettings)
@@ -92,4 +102,54 @@ TEST(Folders, TreeFileListAndTheirSettings)
     EXPECT_NEAR(stored.captured(1).toInt(), 5000, 15 * 2);
     EXPECT_NEAR(stored.captured(2).toInt(), 3600, 15 * 2);
     EXPECT_TRUE(ini.contains(s("Form3Open=0\r\n")));
+}
+
+TEST(Folders, ARightPressPlaysAndLeavesTheSelectionWhereItWas)
+{
+    if (!e2e::inTestEnvironment())
+        GTEST_SKIP() << "runs inside tools/testenv.sh";
+    e2e::App app;
+    QDir().mkpath(app.file(s("A")));
+    QDir().mkpath(app.file(s("B")));
+    ASSERT_TRUE(test::makeTone(app.file(s("A/01.wav")), 440, 8));
+    ASSERT_TRUE(test::makeTone(app.file(s("B/01.wav")), 660, 8));
+    app.writeFile(s("RootList.txt"), (app.file(s("A")) + s("\r\n") + app.file(s("B")) + s("\r\n")).toUtf8());
+    app.writeFile(s("status.ini"),
+                  cp932::encode(s("[ボリューム]\r\nvolome=100\r\n[ウィンドウ情報]\r\nForm1Width=9000\r\n"
+                                  "Form1Height=7500\r\nForm1Top=600\r\nForm1Left=900\r\n")));
+    app.start();
+    const QString id = app.waitForWindow(s("^Kestrune 1\\.20$"));
+    ASSERT_FALSE(id.isEmpty()) << app.output().toStdString();
+    QThread::msleep(800);
+    e2e::App::click(id, 150, 82); // A: listed and selected
+    QThread::msleep(300);
+    const QString shotBefore = s("folders-right-press-before.png");
+    e2e::App::screenshot(id, shotBefore);
+
+    // A right press on B plays the current file, A's, and leaves the selection on A.
+    e2e::Recorder rec;
+    rec.start();
+    e2e::run(s("xdotool"), {s("mousemove"), s("--sync"), s("--window"), id, s("150"), s("%1").arg(82 + kTreeRow),
+                            s("click"), s("3")});
+    EXPECT_TRUE(rec.waitFor(true)) << "the right press plays";
+    QThread::msleep(300);
+    const std::vector<int> runs = e2e::toneRuns(rec.stop(), {440, 660});
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.back(), 440) << "the current folder's file";
+    const QString shotAfter = s("folders-right-press-after.png");
+    e2e::App::screenshot(id, shotAfter);
+    // The rows look as they did: A highlighted with the yellow ball, B not.
+    for (int row : {0, 1}) {
+        const QString y = QString::number(82 + row * kTreeRow);
+        for (int x : {150, kBallX})
+            EXPECT_EQ(pixel(shotAfter, QString::number(x), y), pixel(shotBefore, QString::number(x), y))
+                << "row " << row << " at " << x;
+    }
+    const std::string ballA = pixel(shotAfter, QString::number(kBallX), s("82"));
+    const std::string ballB = pixel(shotAfter, QString::number(kBallX), QString::number(82 + kTreeRow));
+    EXPECT_EQ(ballA, "srgb(236,209,17)") << "A keeps the yellow ball";
+    EXPECT_EQ(ballB, "srgb(39,68,235)") << "B keeps the blue one";
+    e2e::App::click(id, 86, 14); // stop
+    e2e::App::closeWindow(id);
+    ASSERT_TRUE(app.waitForExit());
 }

@@ -461,9 +461,16 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
                 QToolTip::showText(help->globalPos(), ListView1->toolTip(), w);
             return true;
         }
-    } else if (watched == TreeView1->viewport() && event->type() == QEvent::MouseButtonPress) {
+    } else if (watched == TreeView1->viewport() &&
+               (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+                event->type() == QEvent::MouseButtonDblClick)) {
         const Qt::MouseButton b = static_cast<QMouseEvent *>(event)->button();
-        folderCommands_->TreeView1_MouseDown(b == Qt::LeftButton ? 1 : b == Qt::RightButton ? 2 : 4);
+        if (event->type() == QEvent::MouseButtonPress)
+            folderCommands_->TreeView1_MouseDown(b == Qt::LeftButton ? 1 : b == Qt::RightButton ? 2 : 4);
+        // Only the left button chooses a folder: the view never sees the others, so
+        // the selection and its yellow ball stay on the folder being played.
+        if (b != Qt::LeftButton)
+            return true;
     }
     return QWidget::eventFilter(watched, event);
 }
