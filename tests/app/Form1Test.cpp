@@ -167,8 +167,8 @@ TEST_F(MainWindow, StartUpPrimesTheDialogAppliesAlwaysOnTopAndSendsTheVolume)
                    "[ウィンドウ表示]\r\nForm1Hold=1\r\n"));
     Form1 &f = make();
     f.FormLoad();
-    ASSERT_EQ(r.messages.size(), 2) << r.messages.join(u'\n').toStdString(); // 7 refused by the dialog's own load and by the priming
-    EXPECT_EQ(r.messages[1], QStringLiteral("FormLoad(Kestrune;380;プロパティの値が不正です。)"));
+    // 7 is refused once, as start-up's failure: the dialog's own load shows nothing of its own.
+    EXPECT_EQ(r.messages, QStringList{QStringLiteral("FormLoad(Kestrune;380;プロパティの値が不正です。)")});
     ASSERT_NE(f.environment(), nullptr);
     EXPECT_FALSE(f.environment()->isVisible());
     EXPECT_TRUE(f.environment()->optFileAll->isChecked()) << "priming ignores letter case";
@@ -176,6 +176,13 @@ TEST_F(MainWindow, StartUpPrimesTheDialogAppliesAlwaysOnTopAndSendsTheVolume)
     EXPECT_EQ(mixer.levels, (std::vector<std::uint32_t>{6554}));
     f.Slider1->setValue(100);
     EXPECT_EQ(mixer.levels.back(), 65536u);
+
+    // Loaded afresh by 環境設定, the dialog shows what it refuses under its own name.
+    f.environment()->Cancel_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    r.messages.clear();
+    f.Environ->click();
+    EXPECT_EQ(r.messages, QStringList{QStringLiteral("EnvironmentLoad(Kestrune;380;プロパティの値が不正です。)")});
 }
 
 TEST_F(MainWindow, AMixerThatCannotOpenIsReportedAndTheProgramRunsOn)

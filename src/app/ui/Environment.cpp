@@ -1,6 +1,7 @@
 #include "app/ui/Environment.h"
 
 #include "common/ui/ProgramFont.h"
+#include "platform/Reporter.h"
 #include "common/ui/WindowPlacement.h"
 
 #include <QButtonGroup>
@@ -108,7 +109,8 @@ void setCheckBoxValue(QCheckBox *box, int value)
     box->setCheckState(value == 1 ? Qt::Checked : Qt::Unchecked);
 }
 
-Environment::Environment(AppState &state, Reporter &reporter, std::function<void()> windowSet, QWidget *parent)
+Environment::Environment(AppState &state, Reporter &reporter, std::function<void()> windowSet, QWidget *parent,
+                         Load loadReport)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       state_(state), reporter_(reporter), windowSet_(std::move(windowSet))
 {
@@ -147,8 +149,13 @@ Environment::Environment(AppState &state, Reporter &reporter, std::function<void
     connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
     connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
 
-    // The dialog's own load: no report label of its own, so its failures are shown under its name.
-    FailureReport report(reporter_, QStringLiteral("EnvironmentLoad("));
+    // The dialog's own load: no report label of its own, so its failures are shown under its name,
+    // except while start-up primes it: that shows each refused value once, as "FormLoad(".
+    struct Quiet : Reporter {
+        void report(const QString &) override {}
+    } quiet;
+    FailureReport report(loadReport == Load::Primed ? static_cast<Reporter &>(quiet) : reporter_,
+                         QStringLiteral("EnvironmentLoad("));
     report.step([&] {
         setProgramFont(this);
         for (QWidget *w : std::initializer_list<QWidget *>{optFileOne, optFileAll, optFileRnd, optDirOne, optDirAll,

@@ -19,8 +19,14 @@ class Reporter;
 class Environment : public QDialog {
     Q_OBJECT
 public:
+    // How the dialog's own load shows a value its controls refuse: under its own
+    // name, or not at all when start-up primes the dialog, which sets the same
+    // controls at once and reports there.
+    enum class Load { Reported, Primed };
+
     // `windowSet` is the main window's WindowSet, called by OK after storing.
-    Environment(AppState &state, Reporter &reporter, std::function<void()> windowSet, QWidget *parent);
+    Environment(AppState &state, Reporter &reporter, std::function<void()> windowSet, QWidget *parent,
+                Load load = Load::Reported);
 
     // Start-up's priming: the same controls again, play modes without regard to letter case.
     void prime(FailureReport &formLoad);

@@ -128,7 +128,11 @@ void Form1::FormLoad()
     }
 
     // 9. Prime the settings dialog: loaded hidden, then the same controls set again.
-    formLoad.step([&] { loadEnvironment()->prime(formLoad); });
+    formLoad.step([&] {
+        if (!environment_)
+            environment_ = new Environment(state_, reporter_, [this] { WindowSet(); }, this, Environment::Load::Primed);
+        environment_->prime(formLoad);
+    });
 
     // 10. Always-on-top.
     formLoad.step([&] { WindowSet(); });
