@@ -321,3 +321,26 @@ TEST(FolderWindows, AFolderThePickerCannotNameIsReportedAndTheListKept)
     EXPECT_EQ(form3->entries(), QStringList{st.dir.file(s("m"))});
     EXPECT_EQ(st.dir.read(s("exe/RootList.txt")), rootListBytes({st.dir.file(s("m"))}));
 }
+
+TEST(FolderWindows, AFirstStartWithTheRootListWindowOpenShowsTheRootTheTreeMade)
+{
+    // The program builds the tree after its first paint, and the tree writes a
+    // missing RootList.txt: the window shows that file, and 追加 keeps its root.
+    Started st({s("m")});
+    QFile::remove(st.rootList());
+    st.dir.write(s("exe/status.ini"), cp932::encode(s("[ウィンドウ情報]\r\nForm3Open=1\r\n")));
+    st.form1 = std::make_unique<Form1>(st.devices.platform(st.reporter, st.mixer), st.dir.file(s("exe")));
+    st.form1->setFolderPicker(&st.picker);
+    st.form1->setDeferTree(true);
+    st.form1->FormLoad();
+    st.form1->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return st.form1->form3() && st.form1->form3()->isVisible(); }));
+    Form3 *form3 = st.form1->form3();
+    ASSERT_EQ(form3->List1->count(), 1);
+    EXPECT_EQ(form3->List1->item(0)->text(), st.dir.file(s("exe")));
+    st.picker.answers = {st.dir.file(s("m"))};
+    form3->cmd1->click();
+    EXPECT_EQ(st.dir.read(s("exe/RootList.txt")), rootListBytes({st.dir.file(s("exe")), st.dir.file(s("m"))}));
+    EXPECT_TRUE(st.reporter.messages.isEmpty()) << st.reporter.messages.join(u'\n').toStdString();
+    EXPECT_EQ(st.form1->state().Form3Open, 1);
+}

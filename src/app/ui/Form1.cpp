@@ -501,6 +501,14 @@ void Form1::ListOpen_Click()
 
 void Form1::RootList_Click()
 {
+    // The root list window shows RootList.txt as the tree made it (the tree
+    // writes the file on a first start): a tree built after the first paint
+    // opens the window once it is there.
+    if (!treeReady_) {
+        state_.Form3Open = 1;
+        afterTree_.push_back([this] { RootList_Click(); });
+        return;
+    }
     if (!form3_)
         form3_ = new Form3(state_, reporter_, *picker_, [this] { applyRootList(); }, this);
     form3_->show();
