@@ -15,6 +15,11 @@ Failure Failure::fileNotFound() { return Failure(kProgram, 53, QStringLiteral("�
 Failure Failure::invalidCall() { return Failure(kProgram, 5, QStringLiteral("プロシージャの呼び出し、または引数が不正です。")); }
 
 Failure Failure::objectNotSet() { return Failure(kProgram, 91, QStringLiteral("オブジェクト変数または With ブロック変数が設定されていません。")); }
+Failure Failure::noFileManager()
+{
+    return Failure(kProgram, 53, QStringLiteral("フォルダを開くファイルマネージャーを起動できません。"));
+}
+
 Failure Failure::noTray()
 {
     return Failure(kProgram, 5, QStringLiteral("通知領域（タスクトレイ）がないため、ウィンドウを隠せません。"));

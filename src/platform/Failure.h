@@ -30,6 +30,7 @@ public:
     static Failure invalidCall();           // 5: a call that cannot be made in this state
     static Failure objectNotSet();          // 91: no object where one is needed (no selected node)
     static Failure noTray();                // 5: the desktop has no notification area to hide in
+    static Failure noFileManager();         // 53: no file manager could be started on a folder
 
 private:
     QString source_;

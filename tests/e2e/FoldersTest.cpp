@@ -153,3 +153,30 @@ TEST(Folders, ARightPressPlaysAndLeavesTheSelectionWhereItWas)
     e2e::App::closeWindow(id);
     ASSERT_TRUE(app.waitForExit());
 }
+
+TEST(Folders, FolderOpenSaysSoWhenNoFileManagerCanStart)
+{
+    if (!e2e::inTestEnvironment())
+        GTEST_SKIP() << "runs inside tools/testenv.sh";
+    e2e::App app;
+    QDir().mkpath(app.file(s("A")));
+    app.writeFile(s("RootList.txt"), (app.file(s("A")) + s("\r\n")).toUtf8());
+    app.writeFile(s("status.ini"),
+                  cp932::encode(s("[ボリューム]\r\nvolome=100\r\n[ウィンドウ情報]\r\nForm1Width=9000\r\n"
+                                  "Form1Height=7500\r\nForm1Top=600\r\nForm1Left=900\r\n")));
+    app.setEnv(s("PATH"), s("/nonexistent-kestrune")); // no xdg-open, no desktop's own opener
+    app.start();
+    const QString id = app.waitForWindow(s("^Kestrune 1\\.20$"));
+    ASSERT_FALSE(id.isEmpty()) << app.output().toStdString();
+    QThread::msleep(800);
+    e2e::App::click(id, 48, 316); // Folder開く, on the first root
+    const QString box = app.waitForWindow(s("^Kestrune$"));
+    ASSERT_FALSE(box.isEmpty()) << app.output().toStdString();
+    EXPECT_TRUE(app.waitForOutput(s("Kestrune: DirOpen(")));
+    e2e::App::screenshot(box, s("folders-dir-open-failed.png"));
+    EXPECT_EQ(app.reports(), QStringList{s("DirOpen(Kestrune;53;フォルダを開くファイルマネージャーを起動できません。)")});
+    e2e::run(s("xdotool"), {s("windowactivate"), s("--sync"), box, s("key"), s("Return")});
+    ASSERT_TRUE(e2e::waitUntil([&] { return app.waitForWindow(s("^Kestrune$"), 300).isEmpty(); }));
+    e2e::App::closeWindow(id);
+    ASSERT_TRUE(app.waitForExit());
+}

@@ -436,7 +436,8 @@ void Form1::DirOpen_Click()
             throw Failure::objectNotSet();
         // The folder is handed over as one URL: no shell ever reads the path.
         // Built from the name's bytes, which QUrl keeps percent-encoded.
-        QDesktopServices::openUrl(QUrl::fromEncoded(fileUrl(tree_->fullPath(node))));
+        if (!QDesktopServices::openUrl(QUrl::fromEncoded(fileUrl(tree_->fullPath(node)))))
+            throw Failure::noFileManager();
     });
 }
 
