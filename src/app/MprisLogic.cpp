@@ -5,6 +5,7 @@
 #include "playback/CdTime.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 namespace kestrune::mpris {
@@ -126,7 +127,11 @@ qint64 positionUs(bool filePlaying, bool cdPlaying, qint32 devicePosition)
 int seekSeconds(qint64 positionUs, qint64 offsetUs, qint32 lengthSeconds)
 {
     const qint64 length = qint64(std::max<qint32>(lengthSeconds, 0)) * kUsPerSecond;
-    const qint64 target = std::clamp(positionUs + offsetUs, qint64(0), length);
+    // A bus client may send any offset: past either end of the range is past that end of the track.
+    qint64 sum = 0;
+    if (__builtin_add_overflow(positionUs, offsetUs, &sum))
+        sum = offsetUs > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    const qint64 target = std::clamp(sum, qint64(0), length);
     return int(target / kUsPerSecond);
 }
 

@@ -156,6 +156,10 @@ TEST(MprisLogic, PositionsSeeksAndVolume)
         {50'000'000, 30'000'000, 60, 60}, // to the end, where the play order takes over
         {0, std::numeric_limits<qint64>::max() / 2, 60, 60},
         {0, 1'000'000, 0, 0},
+        // Offsets at the ends of the range clamp instead of overflowing.
+        {30'000'000, std::numeric_limits<qint64>::max(), 60, 60},
+        {30'000'000, std::numeric_limits<qint64>::min(), 60, 0},
+        {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max(), 60, 60},
     };
     for (const Seek &c : seeks)
         EXPECT_EQ(seekSeconds(c.pos, c.offset, c.length), c.want) << c.pos << " " << c.offset;

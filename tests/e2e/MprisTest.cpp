@@ -241,6 +241,33 @@ TEST(Mpris, LengthsAreExactToTheMillisecond)
     EXPECT_TRUE(p.app.waitForExit());
 }
 
+TEST(Mpris, ASeekFarPastTheEndEndsTheTrackQuietly)
+{
+    if (!e2e::inTestEnvironment())
+        GTEST_SKIP() << "runs inside tools/testenv.sh";
+    Player p("One");
+    p.addTone("1.mp3", 440, "長い曲");
+    p.start();
+    ASSERT_TRUE(e2e::waitUntil(haveBusName));
+    p.click(kFirstRowX, kFirstRowY);
+    e2e::Recorder rec;
+    rec.start();
+    call(s("org.mpris.MediaPlayer2.Player.Play"));
+    ASSERT_TRUE(statusBecomes("Playing"));
+    EXPECT_TRUE(rec.waitFor(true));
+
+    // The largest offset a client can send: the sum would overflow; the track ends instead.
+    call(s("org.mpris.MediaPlayer2.Player.Seek"), {s("--"), s("9223372036854775807")});
+    EXPECT_TRUE(statusBecomes("Stopped")) << "one file only: the end of the track ends playback";
+    EXPECT_TRUE(rec.waitFor(false)) << "silent well before the 20 s the track lasts";
+    rec.stop();
+    call(s("org.mpris.MediaPlayer2.Player.Seek"), {s("--"), s("-9223372036854775808")}); // stopped: ignored
+    EXPECT_TRUE(p.app.running());
+    EXPECT_TRUE(p.app.reports().isEmpty()) << p.app.reports().join(u'\n').toStdString();
+    e2e::App::closeWindow(p.id);
+    ASSERT_TRUE(p.app.waitForExit());
+}
+
 TEST(Mpris, ASecondCopyFindsTheNameTakenAndPlaysOn)
 {
     if (!e2e::inTestEnvironment())
