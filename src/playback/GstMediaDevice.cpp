@@ -61,7 +61,7 @@ bool engineReady(QString *why)
             preferLightDecoders();
             return true;
         }
-        failure = err ? QString::fromUtf8(err->message) : QStringLiteral("GStreamer could not start.");
+        failure = err ? QString::fromUtf8(err->message) : QStringLiteral("GStreamer を開始できませんでした。");
         g_clear_error(&err);
         return false;
     }();
@@ -246,7 +246,7 @@ void GstMediaDevice::engineOpen(bool cd)
         uri = "cdda://1";
     } else {
         if (name.isEmpty()) {
-            engineFailure(100 + GST_RESOURCE_ERROR_NOT_FOUND, QStringLiteral("No file name was given."));
+            engineFailure(100 + GST_RESOURCE_ERROR_NOT_FOUND, QStringLiteral("ファイル名が指定されていません。"));
             return;
         }
         // The exact bytes of the name: Qt's own conversion would lose those
@@ -255,7 +255,7 @@ void GstMediaDevice::engineOpen(bool cd)
         // A pipe or a device would block the open itself, beyond any timeout.
         struct stat st;
         if (::stat(bytes.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            engineFailure(ErrorNotRegularFile, QStringLiteral("\"%1\" is not a regular file.").arg(displayName(name)));
+            engineFailure(ErrorNotRegularFile, QStringLiteral("「%1」は通常のファイルではありません。").arg(displayName(name)));
             return;
         }
         GError *err = nullptr;
@@ -283,7 +283,7 @@ bool GstMediaDevice::makePipeline()
     if (!playbin_) {
         playbin_ = gst_element_factory_make("playbin", nullptr);
         if (!playbin_) {
-            engineFailure(ErrorEngine, QStringLiteral("The GStreamer element \"playbin\" is missing."));
+            engineFailure(ErrorEngine, QStringLiteral("GStreamer の要素「playbin」がありません。"));
             return false;
         }
         gst_object_ref_sink(playbin_);
@@ -341,7 +341,7 @@ bool GstMediaDevice::loadUri(const QByteArray &uri)
         // The element that failed has put its reason on the bus.
         drainBus();
         if (!failed_)
-            engineFailure(300 + GST_CORE_ERROR_STATE_CHANGE, QStringLiteral("The medium could not be opened."));
+            engineFailure(300 + GST_CORE_ERROR_STATE_CHANGE, QStringLiteral("メディアを開けませんでした。"));
     } else if (r != GST_STATE_CHANGE_ASYNC) {
         drainBus();
         ready = !failed_;
@@ -372,7 +372,7 @@ bool GstMediaDevice::loadUri(const QByteArray &uri)
     if (timedOut) {
         retirePipeline();
         engineFailure(ErrorOpenTimeout,
-                      QStringLiteral("The medium did not get ready within %1 seconds.").arg(openTimeout_ / 1000.0));
+                      QStringLiteral("メディアの準備が %1 秒以内にできませんでした。").arg(openTimeout_ / 1000.0));
     }
     return ready;
 }
@@ -621,7 +621,7 @@ void GstMediaDevice::enginePlay(std::optional<Spot> from, std::optional<Spot> to
     if (cd_ && from && from->track != currentTrack_) {
         const int t = from->track;
         if (t < 1 || t > int(cdTracksMs_.size())) {
-            setError(100 + GST_RESOURCE_ERROR_NOT_FOUND, QStringLiteral("The CD has no track %1.").arg(t));
+            setError(100 + GST_RESOURCE_ERROR_NOT_FOUND, QStringLiteral("CD にトラック %1 がありません。").arg(t));
             return;
         }
         mode_ = ModeStopped;
@@ -649,7 +649,7 @@ void GstMediaDevice::enginePlay(std::optional<Spot> from, std::optional<Spot> to
     if (gst_element_set_state(playbin_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         drainBus();
         if (!failed_)
-            engineFailure(300 + GST_CORE_ERROR_STATE_CHANGE, QStringLiteral("The medium could not be played."));
+            engineFailure(300 + GST_CORE_ERROR_STATE_CHANGE, QStringLiteral("メディアを再生できませんでした。"));
         return;
     }
     mode_ = ModePlaying;

@@ -266,6 +266,7 @@ TEST(GstMediaDeviceLimits, AMediumThatNeverGetsReadyFailsWithinTheTimeout)
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_FALSE(dev.CanPlay());
     EXPECT_EQ(dev.Error(), GstMediaDevice::ErrorOpenTimeout);
+    EXPECT_EQ(dev.ErrorMessage(), QStringLiteral("メディアの準備が 0.5 秒以内にできませんでした。"));
     EXPECT_EQ(dev.Mode(), MediaDevice::ModeStopped);
     dev.setCommand(QStringLiteral("Close"));
 
@@ -307,8 +308,8 @@ TEST(GstMediaDeviceLimits, APipeOrAFolderIsRefusedWithoutBlocking)
         dev.setFileName(name);
         dev.setCommand(QStringLiteral("Open"));
         EXPECT_FALSE(dev.CanPlay());
-        EXPECT_GT(dev.Error(), 0);
-        EXPECT_FALSE(dev.ErrorMessage().isEmpty());
+        EXPECT_EQ(dev.Error(), GstMediaDevice::ErrorNotRegularFile);
+        EXPECT_EQ(dev.ErrorMessage(), QStringLiteral("「%1」は通常のファイルではありません。").arg(name));
     }
 }
 

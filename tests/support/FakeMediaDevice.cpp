@@ -126,7 +126,7 @@ void FakeMediaDevice::enginePlay(std::optional<Spot> from, std::optional<Spot> t
     QString entry = QStringLiteral("Play");
     if (cd_ && from && from->track != track_) {
         if (from->track < 1 || from->track > cdTracks_.size()) {
-            setError(kMissingError, QStringLiteral("The CD has no track %1.").arg(from->track));
+            setError(kMissingError, QStringLiteral("CD にトラック %1 がありません。").arg(from->track));
             return;
         }
         track_ = from->track;
