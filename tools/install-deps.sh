@@ -17,6 +17,8 @@ PKGS=(
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-pulseaudio gstreamer1.0-tools
   fluid-soundfont-gm
   fonts-ipafont-gothic fonts-noto-cjk
+  # run: Qt's own dialogs and buttons in Japanese (qtbase_ja)
+  qt6-translations-l10n
   # packaging: the .deb and its checks
   dpkg-dev desktop-file-utils
   # tests: a session manager for the end of a desktop session

@@ -3,6 +3,7 @@
 #include "app/ui/Form1.h"
 #include "app/ui/MessageBoxReporter.h"
 #include "app/ui/Mpris.h"
+#include "app/ui/QtTranslations.h"
 #include "app/ui/SingleInstance.h"
 #include "common/SettingsLocation.h"
 #include "common/ui/ProgramFont.h"
@@ -75,6 +76,7 @@ int main(int argc, char *argv[])
     kestrune::EndSignals endSignals;
 
     kestrune::installFontSubstitutions();
+    kestrune::installQtTranslations(app);
 
     kestrune::MessageBoxReporter reporter;
     kestrune::PulseMixer mixer;

@@ -180,3 +180,35 @@ TEST(Folders, FolderOpenSaysSoWhenNoFileManagerCanStart)
     e2e::App::closeWindow(id);
     ASSERT_TRUE(app.waitForExit());
 }
+
+TEST(Folders, TheFolderPickerSpeaksJapanese)
+{
+    if (!e2e::inTestEnvironment())
+        GTEST_SKIP() << "runs inside tools/testenv.sh";
+    e2e::App app;
+    QDir().mkpath(app.file(s("A")));
+    app.writeFile(s("RootList.txt"), (app.file(s("A")) + s("\r\n")).toUtf8());
+    app.writeFile(s("status.ini"),
+                  cp932::encode(s("[ボリューム]\r\nvolome=100\r\n[ウィンドウ情報]\r\nForm1Width=9000\r\n"
+                                  "Form1Height=7500\r\nForm1Top=600\r\nForm1Left=900\r\n"
+                                  "Form3Width=6500\r\nForm3Height=4500\r\nForm3Top=600\r\nForm3Left=10500\r\n")));
+    app.start();
+    const QString id = app.waitForWindow(s("^Kestrune 1\\.20$"));
+    ASSERT_FALSE(id.isEmpty()) << app.output().toStdString();
+    QThread::msleep(800);
+    e2e::App::click(id, 48, 220); // RootList
+    const QString roots = app.waitForWindow(s("^RootList$"));
+    ASSERT_FALSE(roots.isEmpty());
+    QThread::msleep(800);
+    e2e::App::click(roots, 42, 20); // 追加
+    const QString picker = app.waitForWindow(s("^フォルダを選択してください。$"));
+    ASSERT_FALSE(picker.isEmpty()) << app.output().toStdString();
+    QThread::msleep(1500);
+    e2e::App::screenshot(picker, s("folder-picker-japanese.png"));
+    e2e::run(s("xdotool"), {s("windowactivate"), s("--sync"), picker, s("key"), s("Escape")});
+    ASSERT_TRUE(e2e::waitUntil([&] { return app.waitForWindow(s("^フォルダを選択してください。$"), 300).isEmpty(); }));
+    // Cancelled: the list is written again as it was.
+    EXPECT_EQ(app.readFile(s("RootList.txt")), (app.file(s("A")) + s("\r\n")).toUtf8());
+    e2e::App::closeWindow(id);
+    ASSERT_TRUE(app.waitForExit());
+}
