@@ -29,6 +29,9 @@ TEST(Startup, FreshStartShowsTheWindowAndShutdownWritesEverySetting)
 {
     if (!e2e::inTestEnvironment())
         GTEST_SKIP() << "runs inside tools/testenv.sh";
+    // Half the sink's full level: with no stored volume the slider shows it (85) and it is kept.
+    e2e::run(QStringLiteral("pactl"), {QStringLiteral("set-sink-volume"), qEnvironmentVariable("KESTRUNE_TEST_SINK"),
+                                       QStringLiteral("32768")});
     e2e::App app;
     app.start();
     const QString id = app.waitForWindow(kMainTitle);
@@ -61,7 +64,7 @@ TEST(Startup, FreshStartShowsTheWindowAndShutdownWritesEverySetting)
     };
     EXPECT_EQ(iniLines(ini), expected) << ini.toStdString();
     // Section names are in CP932: "ボリューム" is 83 7B 83 8A 83 85 81 5B 83 80.
-    EXPECT_TRUE(ini.startsWith(QByteArray::fromHex("5B837B838A8385815B83805D0D0A766F6C6F6D653D300D0A")))
+    EXPECT_TRUE(ini.startsWith(QByteArray::fromHex("5B837B838A8385815B83805D0D0A") + "volome=85\r\n"))
         << ini.toHex().toStdString();
     // The window's place and size were recorded, in twips.
     const QString text = cp932::decode(ini);
