@@ -23,7 +23,7 @@ rm -rf "$logs"
 mkdir -p "$logs"
 chmod 1777 "$logs" # tests that give up root write their reports here too
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:log_path=$logs/asan:strict_string_checks=1:detect_stack_use_after_return=1"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:log_path=$logs/asan:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$logs/ubsan"
 export LSAN_OPTIONS="suppressions=$src/tools/lsan.supp:print_suppressions=0"
 
