@@ -112,7 +112,8 @@ TEST(Package, InstalledFromTheDebItKeepsEachUsersSettingsInTheirConfigFolder)
         EXPECT_TRUE(contents.out.contains(u' ' + path + u'\n')) << path.toStdString() << "\n" << contents.out.toStdString();
     const Result depends = command(s("dpkg-deb"), {s("--field"), deb, s("Depends")});
     for (const char *pkg : {"libqt6widgets6", "libqt6dbus6", "libgstreamer1.0-0", "libpulse0", "gstreamer1.0-plugins-good",
-                            "gstreamer1.0-plugins-bad", "gstreamer1.0-libav", "fluid-soundfont-gm", "fonts-ipafont-gothic"})
+                            "gstreamer1.0-plugins-bad", "gstreamer1.0-libav", "fluid-soundfont-gm", "fonts-ipafont-gothic",
+                            "qt6-translations-l10n"})
         EXPECT_TRUE(depends.out.contains(s(pkg))) << pkg << " in " << depends.out.toStdString();
 
     // Unpacked into a staging root whose program folder nobody can write.
