@@ -88,7 +88,7 @@ int errorNumber(const GError *e)
 
 QString errorText(const GError *e)
 {
-    return e && e->message ? QString::fromUtf8(e->message) : QStringLiteral("Unknown error.");
+    return e && e->message ? QString::fromUtf8(e->message) : QStringLiteral("不明なエラーです。");
 }
 
 qint64 toMs(gint64 ns) { return ns / qint64(GST_MSECOND); }
