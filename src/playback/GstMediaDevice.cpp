@@ -447,6 +447,9 @@ void GstMediaDevice::handleMessage(GstMessage *m)
             refusedClock_.start();
             const int mode = mode_;
             const qint64 at = enginePositionMs();
+            // From nothing, as a first Open: the failed group can leave the
+            // reused elements unable to get ready again.
+            gst_element_set_state(playbin_, GST_STATE_NULL);
             if (reload(at, stopMs_) && mode == ModePlaying)
                 gst_element_set_state(playbin_, GST_STATE_PLAYING);
         } else if (!failed_ && refusedClock_.isValid() && refusedClock_.elapsed() < kRefusedEchoMs) {
@@ -962,7 +965,7 @@ bool GstMediaDevice::reload(qint64 atMs, qint64 stopMs)
     handoverTimer_.stop();
     nextBegun_ = false;
     pendingLeftMs_ = -1;
-    if (currentUri_.isEmpty() || !loadUri(currentUri_))
+    if (!playbin_ || currentUri_.isEmpty() || !loadUri(currentUri_))
         return false;
     if (atMs > 0 || stopMs >= 0)
         seekTo(atMs, stopMs);
