@@ -317,17 +317,25 @@ bool GstMediaDevice::makePipeline()
     return true;
 }
 
+// READY keeps the elements and the sound server's connection for the next
+// medium; what the bus still holds is about the medium that went.
+void GstMediaDevice::toReady()
+{
+    gst_element_set_state(playbin_, GST_STATE_READY);
+    GstBus *bus = gst_element_get_bus(playbin_);
+    while (GstMessage *old = gst_bus_pop(bus))
+        gst_message_unref(old);
+    gst_object_unref(bus);
+}
+
 bool GstMediaDevice::loadUri(const QByteArray &uri)
 {
-    // READY keeps the elements and the sound server's connection for the next medium.
-    gst_element_set_state(playbin_, GST_STATE_READY);
+    toReady();
     clearNext();
     groupKnown_ = false;
     rtOffsetKnown_ = false;
     down_ = true;
     GstBus *bus = gst_element_get_bus(playbin_);
-    while (GstMessage *old = gst_bus_pop(bus))
-        gst_message_unref(old);
     g_object_set(playbin_, "uri", uri.constData(), nullptr);
     seekTargetMs_ = -1;
     ended_ = false;
@@ -698,11 +706,7 @@ void GstMediaDevice::engineClose()
         clearNext();
         handoverTimer_.stop();
         nextBegun_ = false;
-        gst_element_set_state(playbin_, GST_STATE_READY);
-        GstBus *bus = gst_element_get_bus(playbin_);
-        while (GstMessage *old = gst_bus_pop(bus))
-            gst_message_unref(old);
-        gst_object_unref(bus);
+        toReady();
         down_ = true;
     }
     mode_ = ModeStopped;
@@ -920,11 +924,7 @@ void GstMediaDevice::dropNext()
     pendingLeftMs_ = -1;
     clearNext();
     if (playbin_) {
-        gst_element_set_state(playbin_, GST_STATE_READY);
-        GstBus *bus = gst_element_get_bus(playbin_);
-        while (GstMessage *old = gst_bus_pop(bus))
-            gst_message_unref(old);
-        gst_object_unref(bus);
+        toReady();
     }
     down_ = true;
 }

@@ -68,6 +68,7 @@ protected:
 private:
     struct Shared;
     bool makePipeline();
+    void toReady();
     bool loadUri(const QByteArray &uri);
     void retirePipeline();
     void drainBus() const;

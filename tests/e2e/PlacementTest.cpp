@@ -17,27 +17,13 @@ namespace {
 
 QString s(const char *t) { return QString::fromUtf8(t); }
 
-struct Outer {
-    int left = 0, top = 0, width = 0, height = 0;
-    bool operator==(const Outer &) const = default;
-};
+using e2e::Outer;
+using e2e::outerOf;
 
 int field(const QString &text, const char *pattern)
 {
     const auto m = QRegularExpression(s(pattern)).match(text);
     return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-// The frame the window manager draws around the window, and the window inside it.
-Outer outerOf(const QString &id)
-{
-    const QString info = e2e::run(s("xwininfo"), {s("-id"), id});
-    const QString extents = e2e::run(s("xprop"), {s("-id"), id, s("_NET_FRAME_EXTENTS")});
-    const auto m = QRegularExpression(s("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(extents);
-    const int l = m.captured(1).toInt(), r = m.captured(2).toInt(), t = m.captured(3).toInt(),
-              b = m.captured(4).toInt();
-    return Outer{field(info, "Absolute upper-left X:\\s+(-?\\d+)") - l, field(info, "Absolute upper-left Y:\\s+(-?\\d+)") - t,
-                 field(info, "Width:\\s+(\\d+)") + l + r, field(info, "Height:\\s+(\\d+)") + t + b};
 }
 
 std::string show(const Outer &o)

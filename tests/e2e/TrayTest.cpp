@@ -49,32 +49,7 @@ Rect windowRect(const QString &id)
 }
 
 
-// A tray host at the screen's top right, for as long as the test runs.
-class TrayHost {
-public:
-    TrayHost()
-    {
-        process_.start(s("trayer"), {s("--edge"), s("top"), s("--align"), s("right"), s("--widthtype"), s("request"),
-                                     s("--height"), s("24")});
-        process_.waitForStarted(5000);
-        ready_ = e2e::waitUntil([] {
-            return !e2e::run(s("xdotool"), {s("search"), s("--onlyvisible"), s("--class"), s("^trayer$")}).isEmpty();
-        });
-    }
-    ~TrayHost()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) {
-            process_.kill();
-            process_.waitForFinished(3000);
-        }
-    }
-    bool ready() const { return ready_; }
-
-private:
-    QProcess process_;
-    bool ready_ = false;
-};
+using e2e::TrayHost;
 
 struct Player {
     e2e::App app;
