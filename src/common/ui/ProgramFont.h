@@ -8,7 +8,8 @@ namespace kestrune {
 
 inline const QString kProgramFontName = QStringLiteral("ＭＳ Ｐゴシック");
 
-// Registers the substitutions once, before the first window is built.
+// Registers the substitutions and the system font's Japanese fallback once,
+// after the application exists and before the first window is built.
 void installFontSubstitutions();
 
 // Sets the font name on a widget, keeping its size.
