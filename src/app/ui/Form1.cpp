@@ -80,7 +80,7 @@ Form1::Form1(Platform platform, QString exeDir, QWidget *parent)
     while (state_.ExeDir.size() > 1 && state_.ExeDir.endsWith(u'/'))
         state_.ExeDir.chop(1);
     setWindowTitle(QStringLiteral("Kestrune 1.15")); // the design-time caption; start-up replaces it
-    setWindowIcon(programIcon());
+    setWindowIcon(programIcon(kWindowIconLargest));
     buildControls();
     setUpFolders();
     setUpPlayback();

@@ -72,10 +72,12 @@ QIcon transportIcon(TransportPicture picture)
     return icon;
 }
 
-QIcon programIcon()
+QIcon programIcon(int largest)
 {
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        if (size > largest)
+            break;
         QPixmap pm = canvas(size);
         QPainter p(&pm);
         p.setRenderHint(QPainter::Antialiasing);
