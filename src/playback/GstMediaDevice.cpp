@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -51,6 +52,30 @@ void preferLightDecoders()
     }
 }
 
+// The engine weighs every decoder, parser and depayloader it knows against a
+// file, and keeps each one's capabilities parsed in memory from then on: for
+// the video, picture, subtitle and network-stream ones (the general codec
+// library alone has hundreds) that is over a megabyte held for files an audio
+// player never opens. They leave the choice; a file with such a stream still
+// plays its sound, as it does with the audio-only flags.
+void leaveOutWhatSoundDoesNotUse()
+{
+    GList *factories = gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_ELEMENT_FACTORY);
+    for (GList *l = factories; l; l = l->next) {
+        auto *factory = GST_ELEMENT_FACTORY(l->data);
+        if (gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(factory)) < GST_RANK_MARGINAL)
+            continue;
+        const char *klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
+        if (!klass || std::strstr(klass, "Audio"))
+            continue;
+        const bool weighed = std::strstr(klass, "Decoder") || std::strstr(klass, "Parser");
+        const bool notSound = std::strstr(klass, "Video") || std::strstr(klass, "Image") || std::strstr(klass, "Subtitle");
+        if ((weighed && notSound) || std::strstr(klass, "Depayloader"))
+            gst_plugin_feature_set_rank(GST_PLUGIN_FEATURE(factory), GST_RANK_NONE);
+    }
+    gst_plugin_feature_list_free(factories);
+}
+
 bool engineReady(QString *why)
 {
     static QString failure;
@@ -59,6 +84,7 @@ bool engineReady(QString *why)
         if (gst_init_check(nullptr, nullptr, &err)) {
             preferWorkingDemuxers();
             preferLightDecoders();
+            leaveOutWhatSoundDoesNotUse();
             return true;
         }
         failure = err ? QString::fromUtf8(err->message) : QStringLiteral("GStreamer を開始できませんでした。");

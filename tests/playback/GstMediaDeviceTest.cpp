@@ -192,6 +192,35 @@ TEST_F(GstMediaDeviceTest, TheNewerFormatsSoundThroughTheSameDevice)
     }
 }
 
+// Files that carry a moving picture beside the sound (a music video saved as
+// .m4a, a Matroska file with a video track): the player decodes no pictures,
+// and the sound still plays to its end.
+TEST_F(GstMediaDeviceTest, AFileWithAPictureStreamStillSounds)
+{
+    const struct {
+        const char *name;
+        const char *chain;
+    } files[] = {
+        {"clip.m4a", "x264enc ! mp4mux name=m audiotestsrc num-buffers=44 samplesperbuffer=1024 freq=440 volume=0.5 "
+                     "! avenc_aac ! m."},
+        {"clip.mka", "theoraenc ! matroskamux name=m audiotestsrc num-buffers=44 samplesperbuffer=1024 freq=440 "
+                     "volume=0.5 ! audioconvert ! vorbisenc ! m."},
+    };
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.name);
+        const QString path = dir_.filePath(QLatin1String(f.name));
+        QProcess gst;
+        gst.start(QStringLiteral("sh"),
+                  {QStringLiteral("-c"), QStringLiteral("gst-launch-1.0 -q videotestsrc num-buffers=25 ! "
+                                                        "video/x-raw,width=160,height=120,framerate=25/1 ! %1 "
+                                                        "m. ! filesink location=\"$0\"")
+                                             .arg(QLatin1String(f.chain)),
+                   path});
+        ASSERT_TRUE(gst.waitForFinished(60000) && gst.exitCode() == 0) << gst.readAllStandardError().toStdString();
+        EXPECT_GT(playAndMeasure(path), 1000);
+    }
+}
+
 // Damaged files of the newer formats: at most a failure the player reports,
 // never a hang; whatever opens plays to its end.
 TEST(GstMediaDeviceLimits, DamagedFlacAndM4aFailOrEndWithinBoundedTime)
