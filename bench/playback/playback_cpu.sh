@@ -3,7 +3,7 @@
 # resident memory of the player, against gst-launch-1.0 playbin on the same
 # file and sink, and Audacious where it is installed, in the same run. Also
 # the player's resident memory by mapping, idle and while playing, and what
-# playing added.
+# playing added. MB here are 1024 × 1024 bytes, as /proc gives kB of 1024.
 # Run inside the test environment: tools/testenv.sh bench/playback/playback_cpu.sh BUILD_DIR
 set -euo pipefail
 BUILD=${1:-build}
@@ -96,10 +96,12 @@ join -1 2 -2 2 -a 2 -e 0 -o 0,1.1,2.1 <(sort -k2 "$work/idle.map") <(sort -k2 "$
     | awk '{ print $3 - $2, $2, $3, $1 }' | sort -nr | awk 'NR <= 15 { printf "%8d %8d %+8d  %s\n", $2, $3, $1, $4 }'
 awk '{s += $1} END {printf "%8d", s}' "$work/idle.map"; awk '{s += $1} END {printf " %8d  total\n", s}' "$work/playing.map"
 printf 'playing a 30 s 320 kbps MP3 to its end:\n'
-printf '  kestrune %.2f s CPU, ratio %.2fx gst-launch (goal <= 1.00) %s; peak resident %d MB (idle %d MB)\n' \
-    "$k_cpu" "$(echo "$k_cpu / $gst_cpu" | bc -l)" "$(echo "$k_cpu <= $gst_cpu" | bc -l | sed 's/1/met/;s/0/MISSED/')" \
-    "$((k_peak / 1024))" "$((idle_peak / 1024))"
-printf '  gst-launch playbin %.2f s CPU, peak %d MB\n' "$gst_cpu" "$((gst_peak / 1024))"
+printf '  kestrune %.2f s CPU, ratio %.2fx gst-launch (goal <= 1.00) %s\n' \
+    "$k_cpu" "$(echo "$k_cpu / $gst_cpu" | bc -l)" "$(echo "$k_cpu <= $gst_cpu" | bc -l | sed 's/1/met/;s/0/MISSED/')"
+printf '  kestrune peak resident %.1f MB (goal <= 50) %s, idle %.1f MB; %.2fx gst-launch playbin\n' \
+    "$(echo "$k_peak / 1024" | bc -l)" "$(echo "$k_peak <= 50 * 1024" | bc -l | sed 's/1/met/;s/0/MISSED/')" \
+    "$(echo "$idle_peak / 1024" | bc -l)" "$(echo "$k_peak / $gst_peak" | bc -l)"
+printf '  gst-launch playbin %.2f s CPU, peak %.1f MB\n' "$gst_cpu" "$(echo "$gst_peak / 1024" | bc -l)"
 printf '  gst-launch playbin with the MP3 decoder the player prefers %.2f s CPU, peak %d MB; kestrune %.2fx of it\n' \
     "$gst2_cpu" "$((gst2_peak / 1024))" "$(echo "$k_cpu / $gst2_cpu" | bc -l)"
 printf '  %s\n' "$aud"
