@@ -356,7 +356,7 @@ TEST(PlayOrder, RandomFilesPlayEachOnceThenPlaybackEnds)
     rec.start();
     p.click(kFirstRowX, kFirstRowY);
     p.click(kPlayX, kTransportY);
-    QThread::msleep(6000);
+    QThread::msleep(8000); // 3.6 s of sound, a slow first start, and a silent end
     const std::vector<short> sound = rec.stop();
     std::vector<int> runs = e2e::toneRuns(sound, {440, 660, 880});
     EXPECT_EQ(runs.size(), 3u);
@@ -430,8 +430,10 @@ TEST(Joins, AnAlbumOfMp3sPlaysWithoutABreakAndTheWindowFollowsTheFileHeard)
         const qint64 heard = t0 + qint64(starts[i].first - std::min(starts[i].first, m0)) * 1000 / e2e::kRate;
         std::cout << tracks[i].second.toStdString() << " named " << tracks[i].first - heard
                   << " ms from when it was heard\n";
+        // Naming a file when the engine starts decoding it would be about a
+        // second early; the recorder's own delay varies by 100-250 ms with load.
         if (i > 0) {
-            EXPECT_NEAR(double(tracks[i].first), double(heard), 150.0) << "file " << i + 1;
+            EXPECT_NEAR(double(tracks[i].first), double(heard), 400.0) << "file " << i + 1;
         }
     }
     // Every file played carries the mark; the strip shows the last file's title.
