@@ -86,7 +86,8 @@ int main(int argc, char *argv[])
     QString exeDir = kestrune::programFolder();
     if (exeDir.isEmpty())
         exeDir = QCoreApplication::applicationDirPath();
-    kestrune::Form1 form1(kestrune::Platform{reporter, mixer, device, random}, exeDir);
+    kestrune::Form1 form1(kestrune::Platform{reporter, mixer, device, random}, exeDir, nullptr,
+                          kestrune::Form1::StartUp::Fast);
     reporter.setParent(&form1);
     form1.setSettingsLocation(where.folder, where.defaultRoot);
     // Every way the session can end runs the shutdown sequence. The session
@@ -96,7 +97,6 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &form1, [&form1] { form1.recordAndWriteSettings(); },
                      Qt::DirectConnection);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &form1, [&form1] { form1.endProgram(); });
-    form1.setFastStart(true);
     form1.FormLoad();
     (new kestrune::Mpris(form1))->start(); // no session bus, or the name taken: runs on without it
     kestrune::StartupProbe::installIfAsked(&form1);

@@ -389,6 +389,7 @@ TEST(FastStart, EndsWhereTheStartUpInSequenceEnds)
         QByteArray status; // status.ini; empty: none
         bool mixerOpens;
         bool mapsEarly = true; // another window showing at start-up maps first, as it always did
+        qsizetype reports = 0;
     } cases[] = {
         {"first start", {}, true},
         {"stored settings", sjis("[ボリューム]\r\nvolome=50\r\n[ウィンドウ情報]\r\nForm1Width=8000\r\nForm1Height=6500\r\n"
@@ -396,7 +397,10 @@ TEST(FastStart, EndsWhereTheStartUpInSequenceEnds)
          true},
         {"the file list window open at the last exit", sjis("[ウィンドウ情報]\r\nForm2Open=1\r\n"), true, false},
         {"refused values and no sound server",
-         sjis("[ボリューム]\r\nvolome=150\r\n[再生方法]\r\nRepeatFileLoop=7\r\n"), false},
+         sjis("[ボリューム]\r\nvolome=150\r\n[再生方法]\r\nRepeatFileLoop=7\r\n"), false, true, 3},
+        // A box before the map (a setting out of range) and one just after it (a refused strip width).
+        {"a report while reading the settings", sjis("[ウィンドウ情報]\r\nForm1Top=99999\r\n"), true, true, 1},
+        {"a report while the controls are set up", sjis("[曲情報表示幅]\r\nArtist=-300\r\n"), true, true, 1},
     };
     for (const Case &c : cases) {
         // A message box runs an event loop while it waits for the user: the
@@ -405,11 +409,16 @@ TEST(FastStart, EndsWhereTheStartUpInSequenceEnds)
             void report(const QString &text) override
             {
                 messages << text;
+                // Painted behind the box: never a window without its controls.
+                if (form && form->isVisible() && !(form->play && form->play->isVisible()))
+                    bareBehindBox = true;
                 QElapsedTimer shown;
                 shown.start();
                 while (shown.elapsed() < 100)
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             }
+            Form1 *form = nullptr;
+            bool bareBehindBox = false;
         };
         struct Run {
             test::TempDir dir;
@@ -425,12 +434,18 @@ TEST(FastStart, EndsWhereTheStartUpInSequenceEnds)
             if (!c.status.isEmpty())
                 run->dir.write(QStringLiteral("status.ini"), c.status);
             run->mixer.opens = c.mixerOpens;
-            run->form = std::make_unique<Form1>(run->devices.platform(run->r, run->mixer), run->dir.path());
+            run->form = std::make_unique<Form1>(run->devices.platform(run->r, run->mixer), run->dir.path(), nullptr,
+                                                run == &fast ? Form1::StartUp::Fast : Form1::StartUp::InSequence);
+            run->r.form = run->form.get();
         }
         slow.form->FormLoad();
         slow.form->show();
 
-        fast.form->setFastStart(true);
+        int controls = 0;
+        for (QWidget *w : fast.form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            controls += w->isWindow() ? 0 : 1;
+        EXPECT_EQ(controls, 0) << c.name << ": the controls are built after the map";
+
         fast.form->FormLoad();
         EXPECT_EQ(fast.form->isVisible(), c.mapsEarly) << c.name << ": mapped within the sequence";
         EXPECT_EQ(fast.mixer.openCalls, 0) << c.name << ": the sound server waits for the first paint";
@@ -444,6 +459,8 @@ TEST(FastStart, EndsWhereTheStartUpInSequenceEnds)
         EXPECT_EQ(fast.mixer.openCalls, 1) << c.name;
         EXPECT_EQ(fast.mixer.levels, slow.mixer.levels) << c.name;
         EXPECT_EQ(fast.r.messages, slow.r.messages) << c.name;
+        EXPECT_EQ(slow.r.messages.size(), c.reports) << c.name;
+        EXPECT_FALSE(fast.r.bareBehindBox) << c.name;
         EXPECT_EQ(fast.form->tree().count(), slow.form->tree().count()) << c.name;
         EXPECT_EQ(fast.form->geometry(), slow.form->geometry()) << c.name;
         EXPECT_EQ(fast.form->windowFlags(), slow.form->windowFlags()) << c.name;

@@ -70,7 +70,7 @@ QString Form1::captionFor(int major, int minor)
            QStringLiteral("%1").arg(minor, 2, 10, QLatin1Char('0'));
 }
 
-Form1::Form1(Platform platform, QString exeDir, QWidget *parent)
+Form1::Form1(Platform platform, QString exeDir, QWidget *parent, StartUp startUp)
     : QWidget(parent), MMControl1(platform.device), modalReporter_(platform.reporter), reporter_(modalReporter_),
       mixer_(platform.mixer), random_(platform.random), settings_(modalReporter_, QString())
 {
@@ -81,9 +81,11 @@ Form1::Form1(Platform platform, QString exeDir, QWidget *parent)
         state_.ExeDir.chop(1);
     setWindowTitle(QStringLiteral("Kestrune 1.15")); // the design-time caption; start-up replaces it
     setWindowIcon(programIcon(kWindowIconLargest));
-    buildControls();
-    setUpFolders();
-    setUpPlayback();
+    fastStart_ = deferTree_ = startUp == StartUp::Fast;
+    if (fastStart_)
+        modalReporter_.setBeforeBox([this] { completeBeforeBox(); });
+    else
+        buildWindow();
 }
 
 Form1::~Form1()
@@ -92,7 +94,40 @@ Form1::~Form1()
     delete form4_;
     delete form3_;
     delete form2_;
-    TreeView1->setModel(nullptr);
+    if (TreeView1)
+        TreeView1->setModel(nullptr);
+}
+
+void Form1::buildWindow()
+{
+    if (controlsBuilt_)
+        return;
+    controlsBuilt_ = true;
+    buildControls();
+    setUpFolders();
+    setUpPlayback();
+    // Children made under a window already shown stay hidden until shown.
+    controlsHidden_ = isVisible();
+}
+
+void Form1::showControls()
+{
+    if (!controlsHidden_)
+        return;
+    controlsHidden_ = false;
+    for (QObject *child : children()) {
+        auto *w = qobject_cast<QWidget *>(child);
+        if (w && !w->isWindow() && w->isHidden() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            w->show();
+    }
+}
+
+// A box during the start-up paints the window behind it and lets the user and
+// the session reach it: by then it has every control.
+void Form1::completeBeforeBox()
+{
+    buildWindow();
+    showControls();
 }
 
 void Form1::buildControls()
@@ -221,7 +256,8 @@ void Form1::FormResize()
 void Form1::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    FormResize();
+    if (controlsBuilt_) // a fast start maps the window before it has a tree to size
+        FormResize();
 }
 
 // Folders -------------------------------------------------------------------

@@ -56,7 +56,14 @@ public:
     static constexpr int kVersionMajor = KESTRUNE_VERSION_MAJOR;
     static constexpr int kVersionMinor = KESTRUNE_VERSION_MINOR;
 
-    Form1(Platform platform, QString exeDir, QWidget *parent = nullptr);
+    // The program's start-up (Fast): the bare window is mapped as soon as its
+    // place, size and caption are settled, and its controls are built while the
+    // window system maps it; its first paint still waits for the whole
+    // sequence, and the tree and then the mixer come right after that paint.
+    // Tests keep everything in sequence, with the controls built here.
+    enum class StartUp { InSequence, Fast };
+
+    Form1(Platform platform, QString exeDir, QWidget *parent = nullptr, StartUp startUp = StartUp::InSequence);
     ~Form1() override;
 
     // The start-up sequence; runs once, before the window is first shown.
@@ -83,16 +90,6 @@ public:
     // outside the tree is listed and played with no node selected. A path that
     // is no folder is reported and changes nothing. Waits for the tree.
     void openFolder(const QString &path);
-    // The program's start-up: the window is mapped as soon as its place, size
-    // and caption are settled, before the fonts are set up (its first paint
-    // still waits for the whole sequence), and the tree and then the mixer
-    // come right after that first paint. Tests keep everything in sequence.
-    void setFastStart(bool fast)
-    {
-        fastStart_ = fast;
-        deferTree_ = fast;
-    }
-
     AppState &state() { return state_; }
     const WindowGeometry &storedGeometry() const { return form1Geometry_; }
     Reporter &reporter() { return reporter_; }
@@ -159,6 +156,13 @@ protected:
 
 private:
     void buildControls();
+    // The controls and what drives them; a fast start builds them after the map.
+    void buildWindow();
+    // Controls made after the map are hidden until they are complete.
+    void showControls();
+    void completeBeforeBox();
+    bool controlsBuilt_ = false;
+    bool controlsHidden_ = false;
     void addStripColumns(FailureReport &formLoad);
     void shutdown();
     QStringList stripWidthTexts() const;

@@ -71,6 +71,22 @@ void Form1::FormLoad()
     formLoad.step([&] { readSettings(settings_, formLoad, state_, form1Geometry_); });
     volumeStored_ = settings_.hasKey(sections::Volume, QStringLiteral("volome"));
 
+    // A fast start maps the bare window now, at its place and size and with its
+    // caption, and builds the controls while the window system maps it. The
+    // first paint still waits for the whole sequence (no event loop runs in
+    // between); the caption and geometry steps below then change nothing.
+    // Another window opening at start-up maps after this one, as it always
+    // did, so this window then waits for the end of the sequence to stay on top.
+    const bool mapNow = fastStart_ && state_.Form2Open != 1 && state_.Form3Open != 1 && state_.Form4Open != 1;
+    bool placed = false;
+    if (mapNow) {
+        setWindowTitle(captionFor(kVersionMajor, kVersionMinor));
+        applyOuterGeometry(this, form1Geometry_, QSize(kFirstStartWidth, kFirstStartHeight));
+        placed = true;
+        show();
+    }
+    buildWindow();
+
     // 3. The folder tree; its first node is selected without listing it (an
     // empty tree fails here, as a refused value does). Nothing later in the
     // sequence needs the tree, so the program may build it just after the
@@ -91,41 +107,17 @@ void Form1::FormLoad()
         Timer1->setInterval(100);
     });
 
-    // 7. Fonts. Nothing before the window's first paint needs them: a fast
-    // start maps the window first, then sets them.
-    auto fonts = [&] { formLoad.step([&] { setProgramFonts(); }); };
-    if (!fastStart_)
-        fonts();
+    // 7. Fonts.
+    formLoad.step([&] { setProgramFonts(); });
 
     // 8. Geometry.
     formLoad.step([&] {
-        applyOuterGeometry(this, form1Geometry_, QSize(kFirstStartWidth, kFirstStartHeight));
+        if (!placed)
+            applyOuterGeometry(this, form1Geometry_, QSize(kFirstStartWidth, kFirstStartHeight));
         FormResize();
     });
-    // Another window opening at start-up maps after this one, as it always
-    // did, so this window then waits for the end of the sequence to stay on top.
-    const bool mapNow = fastStart_ && state_.Form2Open != 1 && state_.Form3Open != 1 && state_.Form4Open != 1;
-    if (mapNow) {
-        // Mapped now, painted once the sequence has run: no paint comes before
-        // the event loop. Always-on-top is applied to the mapped window below.
-        // The controls are shown just after the map, once they have their
-        // fonts: sizing them (the strip's header measures its captions) would
-        // otherwise hold the map back, and sizing them twice the first paint.
-        QList<QWidget *> controls;
-        for (QObject *child : children()) {
-            auto *w = qobject_cast<QWidget *>(child);
-            if (w && !w->isWindow() && !w->isHidden()) {
-                w->hide();
-                controls.append(w);
-            }
-        }
-        show();
-        fonts();
-        for (QWidget *w : std::as_const(controls))
-            w->show();
-    } else if (fastStart_) {
-        fonts();
-    }
+    // Sized once, with their fonts.
+    showControls();
 
     // 9. Prime the settings dialog: loaded hidden, then the same controls set again.
     formLoad.step([&] {
