@@ -13,7 +13,7 @@
 #include "platform/EndSignals.h"
 #include "platform/RandomSource.h"
 #include "playback/GstMediaDevice.h"
-#include "volume/PulseMixer.h"
+#include "volume/LoadedMixer.h"
 
 #include <QApplication>
 #include <QFile>
@@ -79,7 +79,7 @@ int main(int argc, char *argv[])
     kestrune::installQtTranslations(app);
 
     kestrune::MessageBoxReporter reporter;
-    kestrune::PulseMixer mixer;
+    kestrune::LoadedMixer mixer; // loaded when it opens, after the first paint
     kestrune::GstMediaDevice device;
     kestrune::SystemRandom random;
     // The folder's own name, whatever its encoding: Qt's would lose bytes that are not UTF-8.

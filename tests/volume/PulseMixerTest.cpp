@@ -1,6 +1,7 @@
 // The mixer against a real sound server of the test's own, checked with pactl.
 #include "PulseServer.h"
 #include "support/TempDir.h"
+#include "volume/LoadedMixer.h"
 #include "volume/PulseMixer.h"
 #include "volume/VolModule.h"
 
@@ -157,6 +158,49 @@ TEST_F(PulseMixerTest, LevelsAfterTheServerWentAwayFailQuietly)
     EXPECT_FALSE(mixer.isOpen());
     EXPECT_FALSE(mixer.setMasterLevel(6554));
     EXPECT_FALSE(mixer.findMasterVolume());
+}
+
+// The program's mixer: the same mixer, from its module.
+TEST_F(PulseMixerTest, TheProgramLoadsTheMixerFromItsModule)
+{
+    LoadedMixer mixer(KESTRUNE_MIXER_MODULE);
+    MixerControl control;
+    ASSERT_TRUE(OpenMixer(mixer, control, 50)) << mixer.loadError();
+    EXPECT_TRUE(mixer.loadError().empty());
+    for (int v : {50, 75}) {
+        if (v != 50) {
+            EXPECT_TRUE(SetVolumeControl(mixer, control, volumeLevel(v)));
+        }
+        const auto until = Clock::now() + 2s;
+        while (server.sinkVolume() != both(volumeLevel(v)) && Clock::now() < until)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(server.sinkVolume(), both(volumeLevel(v))) << "slider " << v;
+    }
+    EXPECT_EQ(mixer.masterLevel(), std::optional<std::uint32_t>(volumeLevel(75)));
+    mixer.close();
+    EXPECT_FALSE(mixer.isOpen());
+}
+
+// A module that is missing or is not ours: the mixer cannot be opened, as with no server.
+TEST(LoadedMixerWithoutModule, IsAMixerThatCannotBeOpened)
+{
+    kestrune::test::TempDir dir;
+    dir.write(QStringLiteral("libother.so"), QByteArray("not a library"));
+    for (const QString &module : {dir.file(QStringLiteral("libkestrune-mixer.so")), dir.file(QStringLiteral("libother.so")),
+                                  QStringLiteral("libc.so.6")}) {
+        SCOPED_TRACE(module.toStdString());
+        LoadedMixer mixer(module.toStdString());
+        MixerControl control;
+        EXPECT_FALSE(OpenMixer(mixer, control, 50));
+        EXPECT_FALSE(mixer.loadError().empty());
+        EXPECT_FALSE(mixer.isOpen());
+        EXPECT_EQ(control.dwControlID, 0u);
+        EXPECT_FALSE(mixer.findMasterVolume());
+        EXPECT_EQ(mixer.masterLevel(), std::nullopt);
+        EXPECT_FALSE(mixer.setMasterLevel(6554));
+        EXPECT_FALSE(mixer.open());
+        mixer.close();
+    }
 }
 
 TEST(PulseMixerNoServer, OpenFailsAtOnceAndLevelsGoNowhere)
