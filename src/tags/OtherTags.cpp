@@ -393,7 +393,7 @@ QString extensionOf(const std::string &path)
 
 } // namespace
 
-OtherTag ReadOtherTag(const std::string &pathBytes)
+OtherTag ReadOtherTagWithTagLib(const std::string &pathBytes)
 {
     try {
         // A pipe or a device would block the read.

@@ -29,8 +29,16 @@ struct OtherTag {
     }
 };
 
-// The tag of the file whose path is these bytes.
+// The tag of the file whose path is these bytes. TagLib lives in a module of
+// its own (libkestrune-tags.so, found through the program's run path), loaded
+// at the first call, so that it is not loaded before a file plays; a module
+// that cannot be loaded gives empty tags, as a file TagLib cannot read does.
 OtherTag ReadOtherTag(const std::string &pathBytes);
+// Where ReadOtherTag looks for its module, as dlopen takes it; tests point it elsewhere.
+void setOtherTagsModule(const std::string &module);
+
+// The same, read here with TagLib: what the module runs.
+OtherTag ReadOtherTagWithTagLib(const std::string &pathBytes);
 
 // The same from a file's bytes in memory; `extension` (without the dot) picks the format.
 OtherTag ReadOtherTagFromMemory(const QByteArray &bytes, QStringView extension);

@@ -105,6 +105,7 @@ TEST(Package, InstalledFromTheDebItKeepsEachUsersSettingsInTheirConfigFolder)
     const Result contents = command(s("dpkg-deb"), {s("--contents"), deb});
     ASSERT_EQ(contents.code, 0);
     QStringList wanted = {s("./usr/bin/kestrune"), s("./usr/lib/kestrune/libkestrune-mixer.so"),
+                          s("./usr/lib/kestrune/libkestrune-tags.so"),
                           s("./usr/share/applications/kestrune.desktop"), s("./usr/share/kestrune/installed")};
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         wanted << s("./usr/share/icons/hicolor/%1x%1/apps/kestrune.png").arg(size);

@@ -98,8 +98,9 @@ TEST(Install, PutsTheProgramItsIconAndItsDesktopFileIntoOneFolder)
 
     const QFileInfo exe(prefix + QStringLiteral("/kestrune"));
     EXPECT_TRUE(exe.isFile() && exe.isExecutable());
-    // The mixer's module, which the program finds through its run path.
-    EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/lib/kestrune/libkestrune-mixer.so")).isFile());
+    // The modules the program finds through its run path.
+    for (const char *module : {"libkestrune-mixer.so", "libkestrune-tags.so"})
+        EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/lib/kestrune/") + QLatin1String(module)).isFile()) << module;
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         const QString png = QStringLiteral("%1/share/icons/hicolor/%2x%2/apps/kestrune.png").arg(prefix).arg(size);
         EXPECT_EQ(pngSize(png), QSize(size, size)) << png.toStdString();
@@ -130,9 +131,10 @@ TEST(Install, PortableFolderAndSystemPrefixKeepTheirSettingsApart)
     failed = install({}, prefix);
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
 
-    // The system layout: nothing but the program in bin, the rest under share.
+    // The system layout: nothing but the program in bin, its modules in lib/kestrune, the rest under share.
     EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/bin/kestrune")).isExecutable());
-    EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/lib/kestrune/libkestrune-mixer.so")).isFile());
+    for (const char *module : {"libkestrune-mixer.so", "libkestrune-tags.so"})
+        EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/lib/kestrune/") + QLatin1String(module)).isFile()) << module;
     EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/kestrune")));
     EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/kestrune.desktop")));
     EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/share/kestrune/installed")).isFile());

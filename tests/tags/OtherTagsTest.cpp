@@ -225,3 +225,22 @@ TEST(OtherTags, DamagedAndHugeTagsNeitherCrashNorHang)
     EXPECT_TRUE(ReadOtherTag(bytesOf(dir.file(s("")))).isEmpty());
     EXPECT_LT(clock.elapsed(), 60000);
 }
+
+// The tags come from the module the program loads; without it (a broken
+// install) a file reads as untagged, and nothing else goes wrong.
+TEST(OtherTags, WithoutTheirModuleFilesReadAsUntagged)
+{
+    test::TempDir dir;
+    const std::string path =
+        bytesOf(dir.write(s("a.mp3"), test::id3v2Tag(3, {{"TIT2", test::textPayload(0, b("Title"))}}) + mpegAudio()));
+    ASSERT_EQ(ReadOtherTag(path).Title, s("Title"));
+    dir.write(s("libnot-a-module.so"), b("not a library"));
+    for (const QString &module : {dir.file(s("libkestrune-tags.so")), dir.file(s("libnot-a-module.so")), s("libc.so.6")}) {
+        SCOPED_TRACE(module.toStdString());
+        setOtherTagsModule(bytesOf(module));
+        EXPECT_TRUE(ReadOtherTag(path).isEmpty());
+        EXPECT_EQ(ReadOtherTagWithTagLib(path).Title, s("Title"));
+    }
+    setOtherTagsModule("libkestrune-tags.so");
+    EXPECT_EQ(ReadOtherTag(path).Title, s("Title"));
+}
