@@ -2,6 +2,8 @@
 // What the program reaches outside itself, handed to the main window so that
 // tests can hand in fakes: the message box, the mixer, the media device and the
 // random source.
+#include <functional>
+
 namespace kestrune {
 
 class MediaDevice;
@@ -12,7 +14,10 @@ class Reporter;
 struct Platform {
     Reporter &reporter;
     Mixer &mixer;
-    MediaDevice &device;
+    // Makes the media device when the main window builds its player (the
+    // program loads its engine then, not before the window is mapped). What it
+    // returns lives as long as the window.
+    std::function<MediaDevice &()> device;
     RandomSource &random;
 };
 

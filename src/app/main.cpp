@@ -12,7 +12,7 @@
 #include "platform/FileSystem.h"
 #include "platform/EndSignals.h"
 #include "platform/RandomSource.h"
-#include "playback/GstMediaDevice.h"
+#include "playback/LoadedMediaDevice.h"
 #include "volume/LoadedMixer.h"
 
 #include <QApplication>
@@ -80,13 +80,18 @@ int main(int argc, char *argv[])
 
     kestrune::MessageBoxReporter reporter;
     kestrune::LoadedMixer mixer; // loaded when it opens, after the first paint
-    kestrune::GstMediaDevice device;
+    // Made with the main window's player, once the window is mapped: GStreamer is loaded then.
+    std::unique_ptr<kestrune::MediaDevice> device;
     kestrune::SystemRandom random;
     // The folder's own name, whatever its encoding: Qt's would lose bytes that are not UTF-8.
     QString exeDir = kestrune::programFolder();
     if (exeDir.isEmpty())
         exeDir = QCoreApplication::applicationDirPath();
-    kestrune::Form1 form1(kestrune::Platform{reporter, mixer, device, random}, exeDir, nullptr,
+    const auto makeDevice = [&device]() -> kestrune::MediaDevice & {
+        device = kestrune::loadMediaDevice();
+        return *device;
+    };
+    kestrune::Form1 form1(kestrune::Platform{reporter, mixer, makeDevice, random}, exeDir, nullptr,
                           kestrune::Form1::StartUp::Fast);
     reporter.setParent(&form1);
     form1.setSettingsLocation(where.folder, where.defaultRoot);

@@ -11,7 +11,10 @@ namespace kestrune::test {
 struct FakeDevices {
     FakeMediaDevice device;
     FixedRandom random;
-    Platform platform(Reporter &reporter, Mixer &mixer) { return Platform{reporter, mixer, device, random}; }
+    Platform platform(Reporter &reporter, Mixer &mixer)
+    {
+        return Platform{reporter, mixer, [this]() -> MediaDevice & { return device; }, random};
+    }
 };
 
 } // namespace kestrune::test

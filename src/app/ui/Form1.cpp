@@ -71,7 +71,7 @@ QString Form1::captionFor(int major, int minor)
 }
 
 Form1::Form1(Platform platform, QString exeDir, QWidget *parent, StartUp startUp)
-    : QWidget(parent), MMControl1(platform.device), modalReporter_(platform.reporter), reporter_(modalReporter_),
+    : QWidget(parent), makeDevice_(std::move(platform.device)), modalReporter_(platform.reporter), reporter_(modalReporter_),
       mixer_(platform.mixer), random_(platform.random), settings_(modalReporter_, QString())
 {
     setObjectName(QStringLiteral("Form1"));
@@ -421,7 +421,8 @@ Form2 *Form1::form2()
 
 void Form1::setUpPlayback()
 {
-    player_ = std::make_unique<Player>(MMControl1, *playList_, playbackView_, *Timer1, state_, modalReporter_, random_);
+    device_ = &makeDevice_();
+    player_ = std::make_unique<Player>(*device_, *playList_, playbackView_, *Timer1, state_, modalReporter_, random_);
     connect(play, &QToolButton::clicked, this, [this] { PlayFile(); });
     connect(stop1, &QToolButton::clicked, this, [this] { StopFile(); });
     connect(pause, &QToolButton::clicked, this, [this] { player_->pauseCommand(); });
@@ -435,7 +436,7 @@ void Form1::setUpPlayback()
         QTimer::singleShot(0, this, [this] { player_->seek(Slider2->value()); });
     });
     connect(mute, &QCheckBox::stateChanged, this,
-            [this](int state) { MMControl1.setSilent(state != Qt::Unchecked); });
+            [this](int state) { device_->setSilent(state != Qt::Unchecked); });
 
     playOrder_ = std::make_unique<PlayOrder>(*player_, *playList_, *tree_, playbackView_, *Timer1, state_,
                                              modalReporter_, random_, [this](int node) { FileListMaking(node); });

@@ -127,8 +127,9 @@ public:
     // The tag editor: shown on the working folder the program started in.
     void tagInfo_Click();
     Form4 *form4() const;
-    // Playback (logic in playback/): the media device MMControl1 and the player.
-    MediaDevice &MMControl1;
+    // Playback (logic in playback/): the media device MMControl1, made with the
+    // controls, and the player.
+    MediaDevice &MMControl1() { return *device_; }
     Player &player() { return *player_; }
     void PlayFile();
     void StopFile();
@@ -187,6 +188,8 @@ private:
     void syncSpinner();
     Environment *loadEnvironment();
 
+    std::function<MediaDevice &()> makeDevice_;
+    MediaDevice *device_ = nullptr;
     ModalReporter modalReporter_;
     Reporter &reporter_;
     Mixer &mixer_;

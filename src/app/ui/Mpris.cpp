@@ -162,7 +162,7 @@ bool Mpris::start()
     // Changes are looked for when something can have changed, never on an idle
     // clock: the device's status updates while a file is open, the advance
     // timer's ticks, and the user's own clicks and keys.
-    connect(&form_.MMControl1, &MediaDevice::StatusUpdate, this, &Mpris::notify);
+    connect(&form_.MMControl1(), &MediaDevice::StatusUpdate, this, &Mpris::notify);
     connect(form_.Timer1, &QTimer::timeout, this, &Mpris::notifyLater);
     connect(form_.Slider1, &QSlider::valueChanged, this, &Mpris::notify);
     qApp->installEventFilter(this);
@@ -203,7 +203,7 @@ void Mpris::Quit()
 mpris::Status Mpris::status() const
 {
     Player &p = form_.player();
-    return mpris::playbackStatus(form_.MMControl1.Mode(), p.Paused, form_.Timer1->isActive());
+    return mpris::playbackStatus(form_.MMControl1().Mode(), p.Paused, form_.Timer1->isActive());
 }
 
 void Mpris::PlayPause()
@@ -362,10 +362,10 @@ void Mpris::setVolume(double v)
 qint64 Mpris::position() const
 {
     Player &p = form_.player();
-    const int mode = form_.MMControl1.Mode();
+    const int mode = form_.MMControl1().Mode();
     if (mode != MediaDevice::ModePlaying && mode != MediaDevice::ModePaused)
         return 0;
-    return mpris::positionUs(p.FilePlaying == 1, p.CdPlaying == 1, form_.MMControl1.Position());
+    return mpris::positionUs(p.FilePlaying == 1, p.CdPlaying == 1, form_.MMControl1().Position());
 }
 
 bool Mpris::listLoaded() const { return form_.playList().model().count() > 0; }
