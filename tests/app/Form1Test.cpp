@@ -465,6 +465,8 @@ TEST(FastStart, EndsWhereTheStartUpInSequenceEnds)
         EXPECT_EQ(fast.form->geometry(), slow.form->geometry()) << c.name;
         EXPECT_EQ(fast.form->windowFlags(), slow.form->windowFlags()) << c.name;
         EXPECT_EQ(fast.form->windowTitle(), slow.form->windowTitle()) << c.name;
+        EXPECT_EQ(fast.form->windowIcon().availableSizes(), slow.form->windowIcon().availableSizes()) << c.name;
+        EXPECT_EQ(fast.form->windowIcon().pixmap(32).toImage(), slow.form->windowIcon().pixmap(32).toImage()) << c.name;
         EXPECT_EQ(fast.form->Slider1->value(), slow.form->Slider1->value()) << c.name;
         // The main window's own controls, by their names.
         for (QWidget *w : fast.form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
