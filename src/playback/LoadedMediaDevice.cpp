@@ -1,6 +1,7 @@
 #include "playback/LoadedMediaDevice.h"
 
 #include "playback/EngineModule.h"
+#include "platform/Module.h"
 
 #include <QTimer>
 
@@ -52,13 +53,13 @@ std::unique_ptr<MediaDevice> loadMediaDevice(const std::string &module)
 {
     // Kept loaded to the end: GStreamer cannot be unloaded.
     QString why;
-    if (void *handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    std::string loaderWhy;
+    if (void *handle = openModule(module, &loaderWhy)) {
         if (auto make = reinterpret_cast<MakeMediaDeviceFunction>(::dlsym(handle, kMakeMediaDeviceSymbol)))
             return std::unique_ptr<MediaDevice>(make());
         why = QString::fromLatin1(kMakeMediaDeviceSymbol) + QStringLiteral(" がありません");
     } else {
-        const char *error = ::dlerror();
-        why = error ? QString::fromLocal8Bit(error) : QString();
+        why = QString::fromLocal8Bit(loaderWhy.c_str());
     }
     return std::make_unique<UnusableMediaDevice>(QStringLiteral("再生エンジン (%1) を読み込めませんでした: %2")
                                                      .arg(QString::fromLocal8Bit(module.c_str()), why));

@@ -13,7 +13,7 @@
 
 namespace kestrune {
 
-// `module` as dlopen takes it: a bare file name is looked for along the run path.
+// `module`: a path, or a bare file name looked for along the program's run path (openModule).
 std::unique_ptr<MediaDevice> loadMediaDevice(const std::string &module);
 std::unique_ptr<MediaDevice> loadMediaDevice();
 

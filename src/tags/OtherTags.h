@@ -34,7 +34,7 @@ struct OtherTag {
 // at the first call, so that it is not loaded before a file plays; a module
 // that cannot be loaded gives empty tags, as a file TagLib cannot read does.
 OtherTag ReadOtherTag(const std::string &pathBytes);
-// Where ReadOtherTag looks for its module, as dlopen takes it; tests point it elsewhere.
+// Where ReadOtherTag looks for its module, as openModule takes it; tests point it elsewhere.
 void setOtherTagsModule(const std::string &module);
 
 // The same, read here with TagLib: what the module runs.

@@ -1,5 +1,6 @@
 // ReadOtherTag through the tag module, loaded at the first call.
 #include "tags/OtherTags.h"
+#include "platform/Module.h"
 #include "tags/TagsModule.h"
 
 #include <dlfcn.h>
@@ -32,7 +33,7 @@ OtherTag ReadOtherTag(const std::string &pathBytes)
     if (!l.tried) {
         l.tried = true;
         // Kept loaded to the end: TagLib's tables live as long as the program.
-        if (void *handle = ::dlopen(l.module.c_str(), RTLD_NOW | RTLD_LOCAL))
+        if (void *handle = openModule(l.module))
             l.read = reinterpret_cast<ReadOtherTagFunction>(::dlsym(handle, kReadOtherTagSymbol));
     }
     OtherTag tag;

@@ -1,5 +1,6 @@
 #include "volume/LoadedMixer.h"
 
+#include "platform/Module.h"
 #include "volume/MixerModule.h"
 
 #include <dlfcn.h>
@@ -16,12 +17,9 @@ bool LoadedMixer::open()
     if (tried_)
         return inner_ && inner_->open();
     tried_ = true;
-    void *handle = ::dlopen(module_.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char *why = ::dlerror();
-        loadError_ = why ? why : module_;
+    void *handle = openModule(module_, &loadError_);
+    if (!handle)
         return false;
-    }
     auto make = reinterpret_cast<MakeMixerFunction>(::dlsym(handle, kMakeMixerSymbol));
     if (!make) {
         loadError_ = module_ + ": no " + kMakeMixerSymbol;

@@ -15,7 +15,7 @@ class LoadedMixer : public Mixer {
 public:
     static constexpr const char *kModule = "libkestrune-mixer.so";
 
-    // `module` as dlopen takes it: a bare file name is looked for along the run path.
+    // `module`: a path, or a bare file name looked for along the program's run path (openModule).
     explicit LoadedMixer(std::string module = kModule);
     ~LoadedMixer() override;
     LoadedMixer(const LoadedMixer &) = delete;
