@@ -50,6 +50,8 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 namespace kestrune {
 namespace {
 
@@ -363,6 +365,9 @@ void Form1::afterFirstPaint()
         if (fastStart_)
             openMixerAtStartUp(formLoad);
         treeIsReady();
+        // Start-up's passing buffers (font lists, the settings file, the
+        // tree's listing) leave free pages inside the heap: give them back.
+        ::malloc_trim(0);
     });
 }
 
