@@ -340,38 +340,38 @@ OtherTag fromFlac(TagLib::IOStream *stream)
 
 OtherTag readStream(TagLib::IOStream *stream, QStringView ext)
 {
-    auto is = [&](const char *e) { return ext.compare(QLatin1String(e), Qt::CaseInsensitive) == 0; };
-    if (is("mp3") || is("mp2") || is("rmp") || is("aac"))
+    switch (OtherTagFormatOf(ext)) {
+    case OtherTagFormat::Mpeg:
         return fromMpeg(stream);
-    if (is("flac"))
+    case OtherTagFormat::Flac:
         return fromFlac(stream);
-    if (is("ogg") || is("oga") || is("opus") || is("spx"))
+    case OtherTagFormat::Ogg:
         return fromOgg(stream);
-    if (is("m4a")) {
+    case OtherTagFormat::Mp4: {
         TagLib::MP4::File f(stream, false);
         return fromMp4(f.tag());
     }
-    if (is("ape")) {
+    case OtherTagFormat::Ape: {
         TagLib::APE::File f(stream, false);
         return f.hasAPETag() ? fromApe(f.APETag()) : OtherTag();
     }
-    if (is("wv")) {
+    case OtherTagFormat::WavPack: {
         TagLib::WavPack::File f(stream, false);
         return f.hasAPETag() ? fromApe(f.APETag()) : OtherTag();
     }
-    if (is("aif") || is("aiff")) {
+    case OtherTagFormat::Aiff: {
         TagLib::RIFF::AIFF::File f(stream, false);
         return f.hasID3v2Tag() ? fromId3v2(f.tag()) : OtherTag();
     }
-    if (is("wav")) {
+    case OtherTagFormat::Wav: {
         TagLib::RIFF::WAV::File f(stream, false);
         if (f.hasID3v2Tag())
             return fromId3v2(f.ID3v2Tag());
         return f.hasInfoTag() ? fromPlain(f.InfoTag()) : OtherTag();
     }
-    // WMA's tags are left out: TagLib spends a quarter of a second on 5 KB of
-    // crafted ASF header (tens of thousands of attribute objects), which would
-    // stall the window.
+    case OtherTagFormat::None:
+        break;
+    }
     return {};
 }
 
@@ -380,15 +380,6 @@ OtherTag finished(OtherTag t)
     for (QString *f : {&t.Title, &t.Artist, &t.Album, &t.Year, &t.Comment, &t.Genre})
         *f = cut(*f);
     return t;
-}
-
-QString extensionOf(const std::string &path)
-{
-    const size_t dot = path.rfind('.');
-    const size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    return QString::fromLatin1(path.substr(dot + 1));
 }
 
 } // namespace
@@ -403,7 +394,7 @@ OtherTag ReadOtherTagWithTagLib(const std::string &pathBytes)
         TagLib::FileStream stream(pathBytes.c_str(), true);
         if (!stream.isOpen())
             return {};
-        return finished(readStream(&stream, extensionOf(pathBytes)));
+        return finished(readStream(&stream, ExtensionOf(pathBytes)));
     } catch (...) {
         return {};
     }

@@ -29,6 +29,49 @@ struct OtherTag {
     }
 };
 
+// What follows the last dot of a path's file name; empty when it has none.
+inline QString ExtensionOf(const std::string &path)
+{
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    return QString::fromLatin1(path.substr(dot + 1));
+}
+
+// The kind of file TagLib is asked about, by extension (letter case ignored).
+enum class OtherTagFormat { None, Mpeg, Flac, Ogg, Mp4, Ape, WavPack, Aiff, Wav };
+inline OtherTagFormat OtherTagFormatOf(QStringView ext)
+{
+    auto is = [&](const char *e) { return ext.compare(QLatin1String(e), Qt::CaseInsensitive) == 0; };
+    if (is("mp3") || is("mp2") || is("rmp") || is("aac"))
+        return OtherTagFormat::Mpeg;
+    if (is("flac"))
+        return OtherTagFormat::Flac;
+    if (is("ogg") || is("oga") || is("opus") || is("spx"))
+        return OtherTagFormat::Ogg;
+    if (is("m4a"))
+        return OtherTagFormat::Mp4;
+    if (is("ape"))
+        return OtherTagFormat::Ape;
+    if (is("wv"))
+        return OtherTagFormat::WavPack;
+    if (is("aif") || is("aiff"))
+        return OtherTagFormat::Aiff;
+    if (is("wav"))
+        return OtherTagFormat::Wav;
+    // WMA's tags are left out: TagLib spends a quarter of a second on 5 KB of
+    // crafted ASF header (tens of thousands of attribute objects), which would
+    // stall the window.
+    return OtherTagFormat::None;
+}
+
+// False when the file can hold no tag read here, found from a few of its
+// bytes: a format not read here, or an MPEG or WAV file that opens straight
+// on its sound and carries no tag chunk or APE tag (most files made without
+// tags, and every file with ID3v1 only). TagLib is then not even loaded.
+bool MayHoldOtherTag(const std::string &pathBytes);
+
 // The tag of the file whose path is these bytes. TagLib lives in a module of
 // its own (libkestrune-tags.so, found through the program's run path), loaded
 // at the first call, so that it is not loaded before a file plays; a module

@@ -29,6 +29,8 @@ void setOtherTagsModule(const std::string &module)
 
 OtherTag ReadOtherTag(const std::string &pathBytes)
 {
+    if (!MayHoldOtherTag(pathBytes))
+        return {};
     Loaded &l = loaded();
     if (!l.tried) {
         l.tried = true;

@@ -226,6 +226,68 @@ TEST(OtherTags, DamagedAndHugeTagsNeitherCrashNorHang)
     EXPECT_LT(clock.elapsed(), 60000);
 }
 
+// TagLib is loaded only for a file that may hold a tag it reads. A few of the
+// file's bytes decide; a file said to hold none must indeed give nothing.
+TEST(OtherTags, OnlyFilesThatMayHoldATagNeedTagLib)
+{
+    test::TempDir dir;
+    auto le32 = [](quint32 v) {
+        QByteArray out;
+        for (int i = 0; i < 4; ++i)
+            out.append(char(v >> (8 * i) & 0xFF));
+        return out;
+    };
+    const QByteArray item = le32(5) + le32(0) + b("Title") + '\0' + b("Hello");
+    const QByteArray ape = item + b("APETAGEX") + le32(2000) + le32(quint32(item.size() + 32)) + le32(1) + le32(0)
+                           + QByteArray(8, '\0');
+    QByteArray id3v1 = b("TAG") + QByteArray(125, ' ');
+    id3v1[127] = char(12);
+    const QByteArray id3v2 = test::id3v2Tag(3, {{"TIT2", test::textPayload(0, b("Hello"))}});
+    auto riff = [&](const QByteArray &chunks) { return b("RIFF") + le32(quint32(4 + chunks.size())) + b("WAVE") + chunks; };
+    const QByteArray fmt = b("fmt ") + le32(16) + QByteArray::fromHex("0100020044ac000010b1020004001000");
+    const QByteArray data = b("data") + le32(8) + QByteArray(8, '\0');
+    const QByteArray info = b("LIST") + le32(18) + b("INFO") + b("INAM") + le32(6) + b("Hello") + '\0';
+
+    ASSERT_TRUE(test::makeTone(dir.file(s("lame.mp3")), 440, 0.3));
+    ASSERT_TRUE(test::makeTone(dir.file(s("sox.wav")), 440, 0.3));
+    ASSERT_TRUE(test::makeTone(dir.file(s("t.flac")), 440, 0.3));
+    const struct {
+        const char *name;
+        QByteArray bytes; // empty: made above
+        bool mayHold;
+    } cases[] = {
+        {"lame.mp3", {}, false},
+        {"id3v1 only.MP3", mpegAudio() + id3v1, false},
+        {"id3v2.mp3", id3v2 + mpegAudio(), true},
+        {"ape.mp3", mpegAudio() + ape, true},
+        {"ape then id3v1.mp3", mpegAudio() + ape + id3v1, true},
+        {"junk then id3v2.mp3", b("junk") + id3v2 + mpegAudio(), true},
+        {"one header.mp3", mpegAudio().left(4), true},
+        {"sox.wav", {}, false},
+        {"plain.wav", riff(fmt + data), false},
+        {"info.wav", riff(fmt + info + data), true},
+        {"id3 chunk.wav", riff(fmt + data + b("id3 ") + le32(quint32(id3v2.size())) + id3v2), true},
+        {"chunk past the end.wav", riff(fmt + b("data") + le32(4000) + QByteArray(8, '\0')), true},
+        {"t.flac", {}, true},
+        {"k.wma", b("anything"), false},
+        {"song.mid", b("MThd"), false},
+        {"no extension", id3v2 + mpegAudio(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.bytes.isEmpty() ? dir.file(s(c.name)) : dir.write(s(c.name), c.bytes);
+        EXPECT_EQ(MayHoldOtherTag(bytesOf(path)), c.mayHold);
+        if (!MayHoldOtherTag(bytesOf(path))) {
+            EXPECT_TRUE(ReadOtherTagWithTagLib(bytesOf(path)).isEmpty());
+        } else if (QByteArray(c.name).contains("id3v2") || QByteArray(c.name).contains("ape") ||
+                   QByteArray(c.name).contains("info") || QByteArray(c.name).contains("id3 chunk")) {
+            EXPECT_EQ(ReadOtherTag(bytesOf(path)).Title, s("Hello"));
+        }
+    }
+    EXPECT_FALSE(MayHoldOtherTag(bytesOf(dir.file(s("missing.mp3")))));
+    EXPECT_FALSE(MayHoldOtherTag(bytesOf(dir.file(s("")))));
+}
+
 // The tags come from the module the program loads; without it (a broken
 // install) a file reads as untagged, and nothing else goes wrong.
 TEST(OtherTags, WithoutTheirModuleFilesReadAsUntagged)
