@@ -10,6 +10,8 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <thread>
 
@@ -25,13 +27,37 @@ const QString kSong = QStringLiteral("song.mp3");
 const QString kLeftOver = QStringLiteral("Temp_song.mp3");
 const QString kOther = QStringLiteral("other.mp3");
 
-pid_t startRemoval(const QString &path)
+// A run killed at random may be killed inside the leak check a sanitized build
+// makes at exit, which then reports the thread it lost: the runs we kill make none.
+std::vector<std::string> environmentWithoutLeakCheck()
+{
+    std::vector<std::string> env;
+    bool set = false;
+    for (char **e = environ; *e; ++e) {
+        std::string v = *e;
+        if (v.rfind("ASAN_OPTIONS=", 0) == 0) {
+            v += ":detect_leaks=0";
+            set = true;
+        }
+        env.push_back(std::move(v));
+    }
+    if (!set)
+        env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+    return env;
+}
+
+pid_t startRemoval(const QString &path, bool toBeKilled = false)
 {
     const QByteArray helper = KESTRUNE_DELETE_HELPER;
     const QByteArray arg = QFile::encodeName(path);
     char *argv[] = {const_cast<char *>(helper.constData()), const_cast<char *>(arg.constData()), nullptr};
+    static const std::vector<std::string> quiet = environmentWithoutLeakCheck();
+    std::vector<char *> envp;
+    for (const std::string &v : quiet)
+        envp.push_back(const_cast<char *>(v.c_str()));
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    if (::posix_spawn(&pid, helper.constData(), nullptr, nullptr, argv, environ) != 0)
+    if (::posix_spawn(&pid, helper.constData(), nullptr, nullptr, argv, toBeKilled ? envp.data() : environ) != 0)
         return -1;
     return pid;
 }
@@ -78,7 +104,7 @@ TEST(ID3DeleteCrash, KilledAnywhereTheFileIsWholeOrWithoutItsTag)
     int kills = 0, keptWhole = 0, keptWithoutTag = 0;
     const auto deadline = steady_clock::now() + seconds(20);
     while (kills < 120 && steady_clock::now() < deadline) {
-        pid = startRemoval(song);
+        pid = startRemoval(song, true);
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(microseconds(rng.bounded(qint64(runTime.count() * 6 / 5 + 1))));
         ::kill(pid, SIGKILL);
