@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include "platform/Failure.h"
+#include "platform/Fd.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,15 +11,6 @@
 
 namespace kestrune {
 namespace {
-
-struct Fd {
-    int fd = -1;
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 std::string folderOf(const std::string &path)
 {
@@ -69,11 +61,11 @@ void linkUnnamed(int fd, const std::string &temp)
 
 void syncFolder(const std::string &folder)
 {
-    Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (dir.fd < 0)
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.isOpen())
         fail(errno);
     // Some file systems cannot sync a folder; the rename is then as safe as they make it.
-    if (::fsync(dir.fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
+    if (::fsync(dir.get()) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
         fail(errno);
 }
 
@@ -109,28 +101,28 @@ void replaceFileContents(const std::string &path, const QByteArray &bytes)
         mode = 0666 & ~mask;
     }
 
-    Fd file{::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)};
+    Fd file(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     bool named = false;
-    if (file.fd < 0) {
+    if (!file.isOpen()) {
         const int err = errno;
         if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL)
             fail(err);
         // No unnamed files here: the hidden name from the start.
         if (::unlink(temp.c_str()) != 0 && errno != ENOENT)
             fail(errno);
-        file.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (file.fd < 0)
+        file.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!file.isOpen())
             fail(errno);
         named = true;
     }
     try {
-        if (::fchmod(file.fd, mode) != 0)
+        if (::fchmod(file.get(), mode) != 0)
             fail(errno);
-        writeAll(file.fd, bytes);
-        if (::fsync(file.fd) != 0)
+        writeAll(file.get(), bytes);
+        if (::fsync(file.get()) != 0)
             fail(errno);
         if (!named)
-            linkUnnamed(file.fd, temp);
+            linkUnnamed(file.get(), temp);
         named = true;
         for (int attempt = 0;; ++attempt) {
             if (::rename(temp.c_str(), target.c_str()) == 0)
@@ -138,7 +130,7 @@ void replaceFileContents(const std::string &path, const QByteArray &bytes)
             // Another writer took the hidden name away: link ours again.
             if (errno != ENOENT || attempt == 8)
                 fail(errno);
-            linkUnnamed(file.fd, temp);
+            linkUnnamed(file.get(), temp);
         }
         named = false;
     } catch (...) {
@@ -146,8 +138,7 @@ void replaceFileContents(const std::string &path, const QByteArray &bytes)
             ::unlink(temp.c_str());
         throw;
     }
-    const int fd = file.fd;
-    file.fd = -1;
+    const int fd = file.release();
     if (::close(fd) != 0)
         fail(errno);
     syncFolder(folder);

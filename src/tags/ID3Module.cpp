@@ -2,6 +2,7 @@
 
 #include "platform/Failure.h"
 #include "platform/Cp932.h"
+#include "platform/Fd.h"
 #include "platform/FileName.h"
 #include "tags/GenreTable.h"
 
@@ -63,30 +64,6 @@ private:
     std::unique_ptr<char[]> heap_;
     const char *str_ = nullptr;
     qsizetype size_ = 0;
-};
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return fd_; }
-    // Closes now and reports the close's failure (a delayed write error shows here).
-    void close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR)
-            throwErrno(errno);
-    }
-
-private:
-    int fd_;
 };
 
 int openOrThrow(const char *path, int flags)

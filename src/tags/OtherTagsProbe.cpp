@@ -2,6 +2,8 @@
 // TagLib is loaded only for files that may have one.
 #include "tags/OtherTags.h"
 
+#include "platform/Fd.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -12,29 +14,7 @@
 namespace kestrune {
 namespace {
 
-class File {
-public:
-    explicit File(const std::string &path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
-    ~File()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    File(const File &) = delete;
-    File &operator=(const File &) = delete;
-    bool regular(off_t *size) const
-    {
-        struct stat st;
-        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
-            return false;
-        *size = st.st_size;
-        return true;
-    }
-    bool read(off_t at, void *to, size_t n) const { return at >= 0 && ::pread(fd_, to, n, at) == ssize_t(n); }
-
-private:
-    int fd_;
-};
+bool readAt(int fd, off_t at, void *to, size_t n) { return at >= 0 && ::pread(fd, to, n, at) == ssize_t(n); }
 
 std::uint32_t bigEndian(const unsigned char *b) { return std::uint32_t(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]; }
 std::uint32_t littleEndian(const unsigned char *b) { return std::uint32_t(b[3]) << 24 | b[2] << 16 | b[1] << 8 | b[0]; }
@@ -71,37 +51,37 @@ unsigned frameLength(std::uint32_t h)
     return length;
 }
 
-bool mpegMayHoldTag(const File &f, off_t size)
+bool mpegMayHoldTag(int fd, off_t size)
 {
     unsigned char head[4];
-    if (size < 4 || !f.read(0, head, 4) || std::memcmp(head, "ID3", 3) == 0)
+    if (size < 4 || !readAt(fd, 0, head, 4) || std::memcmp(head, "ID3", 3) == 0)
         return true;
     // Sound from the first byte, its second frame where the first says: TagLib
     // then looks for no ID3v2 tag. Anything else it searches, and so do we.
     const std::uint32_t first = bigEndian(head);
     const unsigned length = frameLength(first);
     unsigned char next[4];
-    if (length == 0 || !f.read(length, next, 4) || (bigEndian(next) & 0xFFFE0C00u) != (first & 0xFFFE0C00u)
+    if (length == 0 || !readAt(fd, length, next, 4) || (bigEndian(next) & 0xFFFE0C00u) != (first & 0xFFFE0C00u)
         || next[1] == 0xFF)
         return true;
     // An APE tag ends the file, or stands just before its ID3v1 tag.
     char footer[8];
     for (off_t end : {size, size - 128}) {
-        if (end >= 32 && f.read(end - 32, footer, 8) && std::memcmp(footer, "APETAGEX", 8) == 0)
+        if (end >= 32 && readAt(fd, end - 32, footer, 8) && std::memcmp(footer, "APETAGEX", 8) == 0)
             return true;
     }
     return false;
 }
 
-bool wavMayHoldTag(const File &f, off_t size)
+bool wavMayHoldTag(int fd, off_t size)
 {
     unsigned char head[12];
-    if (!f.read(0, head, 12) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+    if (!readAt(fd, 0, head, 12) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
         return true;
     off_t at = 12;
     for (int chunks = 0; at + 8 <= size; ++chunks) {
         unsigned char chunk[8];
-        if (chunks > 1000 || !f.read(at, chunk, 8))
+        if (chunks > 1000 || !readAt(fd, at, chunk, 8))
             return true;
         if (std::memcmp(chunk, "LIST", 4) == 0 || std::memcmp(chunk, "id3 ", 4) == 0
             || std::memcmp(chunk, "ID3 ", 4) == 0)
@@ -120,11 +100,11 @@ bool MayHoldOtherTag(const std::string &pathBytes)
         return false;
     if (format != OtherTagFormat::Mpeg && format != OtherTagFormat::Wav)
         return true;
-    const File f(pathBytes);
-    off_t size = 0;
-    if (!f.regular(&size))
+    const Fd fd(::open(pathBytes.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st;
+    if (!fd.isOpen() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false; // nothing is read from a pipe or a device
-    return format == OtherTagFormat::Mpeg ? mpegMayHoldTag(f, size) : wavMayHoldTag(f, size);
+    return format == OtherTagFormat::Mpeg ? mpegMayHoldTag(fd.get(), st.st_size) : wavMayHoldTag(fd.get(), st.st_size);
 }
 
 } // namespace kestrune

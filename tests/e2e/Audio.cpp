@@ -178,32 +178,10 @@ std::vector<std::pair<size_t, int>> toneStarts(const std::vector<short> &samples
 std::vector<int> toneRuns(const std::vector<short> &samples, const std::vector<int> &candidates, int windowMs,
                           int minWindows)
 {
-    const size_t n = size_t(kRate * windowMs / 1000);
-    std::vector<int> windows;
-    for (size_t at = 0; at + n <= samples.size(); at += n) {
-        int tone = 0;
-        if (rms(samples, at, at + n) > kSound) {
-            double best = 0.5; // most of the energy must be in one tone
-            for (int hz : candidates) {
-                const double share = toneShare(samples.data() + at, n, hz);
-                if (share > best) {
-                    best = share;
-                    tone = hz;
-                }
-            }
-        }
-        windows.push_back(tone);
-    }
+    // The same tone again after a short gap counts as one run, as it starts once.
     std::vector<int> runs;
-    for (size_t i = 0; i < windows.size();) {
-        size_t j = i;
-        while (j < windows.size() && windows[j] == windows[i])
-            ++j;
-        // The same tone again after a short gap counts as one run.
-        if (windows[i] != 0 && int(j - i) >= minWindows && (runs.empty() || runs.back() != windows[i]))
-            runs.push_back(windows[i]);
-        i = j;
-    }
+    for (const auto &start : toneStarts(samples, candidates, windowMs, minWindows))
+        runs.push_back(start.second);
     return runs;
 }
 
