@@ -3,7 +3,6 @@
 #include "platform/Cp932.h"
 #include "tags/GenreTable.h"
 
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -451,21 +450,51 @@ QString DecodeLatin1Frame(const QByteArray &bytes)
     return QString::fromLatin1(bytes);
 }
 
+namespace {
+
+bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+} // namespace
+
+// Read by hand: a regular expression here brought in the whole pattern engine
+// and its compiled code for two short patterns.
 QString GenreText(const QString &genre)
 {
-    static const QRegularExpression numeric(QStringLiteral("^\\s*(?:\\((\\d{1,3})\\).*|(\\d{1,3}))\\s*$"),
-                                            QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = numeric.match(genre);
-    if (!m.hasMatch())
+    const qsizetype end = genre.size();
+    qsizetype i = 0;
+    while (i < end && genre[i].isSpace())
+        ++i;
+    const bool bracketed = i < end && genre[i] == u'(';
+    if (bracketed)
+        ++i;
+    int number = 0;
+    const qsizetype first = i;
+    while (i < end && isAsciiDigit(genre[i]) && i - first < 4)
+        number = number * 10 + (genre[i++].unicode() - u'0');
+    const qsizetype digits = i - first;
+    if (digits == 0 || digits > 3)
         return genre;
-    const int n = (m.capturedLength(1) ? m.captured(1) : m.captured(2)).toInt();
-    return n <= 255 ? GenreName(std::int16_t(n)) : genre;
+    if (bracketed) {
+        if (i == end || genre[i] != u')')
+            return genre; // anything may follow "(13)"
+    } else {
+        while (i < end && genre[i].isSpace())
+            ++i;
+        if (i != end)
+            return genre;
+    }
+    return number <= 255 ? GenreName(std::int16_t(number)) : genre;
 }
 
 QString YearOf(const QString &date)
 {
-    static const QRegularExpression four(QStringLiteral("[0-9]{4}"));
-    return four.match(date).captured();
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < date.size(); ++i) {
+        run = isAsciiDigit(date[i]) ? run + 1 : 0;
+        if (run == 4)
+            return date.mid(i - 3, 4);
+    }
+    return {};
 }
 
 } // namespace kestrune

@@ -67,12 +67,13 @@ TEST(OtherTags, NumericGenresAreTheTableNamesAndDatesGiveTheirYear)
     const std::pair<const char *, const char *> genres[] = {
         {"13", "ポップス"}, {"(13)", "ポップス"}, {"(145)Anime", "アニメ"}, {"0", "ブルース"}, {"(255)", "アニメ"},
         {"200", "不明"},   {"Rock", "Rock"},     {"(RX)", "(RX)"},         {"1999", "1999"}, {"", ""},
-        {"J-Pop (13)", "J-Pop (13)"}};
+        {"J-Pop (13)", "J-Pop (13)"}, {" 13 ", "ポップス"}, {" (13) Pop", "ポップス"}, {"13 Pop", "13 Pop"},
+        {"(1234)", "(1234)"}, {"(13", "(13"}, {"()", "()"}, {"256", "256"}, {"007", "ヒップホップ"}};
     for (const auto &[in, out] : genres)
         EXPECT_EQ(GenreText(s(in)), s(out)) << in;
     const std::pair<const char *, const char *> dates[] = {
         {"2005-03-01", "2005"}, {"2005", "2005"}, {"March 1998", "1998"}, {"98", ""}, {"", ""}, {"12345", "1234"},
-        {"２００５", ""}};
+        {"２００５", ""}, {"12-3456", "3456"}, {"x1999", "1999"}};
     for (const auto &[in, out] : dates)
         EXPECT_EQ(YearOf(s(in)), s(out)) << in;
 }
